@@ -33,8 +33,15 @@ RuntimeError::RuntimeError(int32_t number, std::string description, std::string 
 const std::string& ProjectName() { return state().projectName; }
 void SetProjectName(std::string name) { state().projectName = std::move(name); }
 
+RuntimeError standardError(int32_t number)
+{
+    const ErrorHelp help = ErrorHelpFor(number);
+    return RuntimeError(number, ErrorText(number), ProjectName(), help.file, help.context);
+}
+
 void ErrObject::Clear()
 {
+    state().erl = 0;
     Number = 0;
     Description.clear();
     Source.clear();
@@ -46,6 +53,12 @@ void ErrObject::Raise(int32_t number, std::optional<std::string> source,
                       std::optional<std::string> description, std::optional<std::string> helpFile,
                       std::optional<int32_t> helpContext)
 {
+    if (number == 0) {
+        // "Raise 0" is itself an invalid call; its own parts are dropped with it.
+        const RuntimeError invalid = standardError(5);
+        take(invalid);
+        throw invalid;
+    }
     const ErrorHelp help = ErrorHelpFor(number);
     RuntimeError error(number, description ? *description : ErrorText(number),
                        source ? *source : ProjectName(), helpFile ? *helpFile : help.file,

@@ -34,17 +34,22 @@ private:
     int32_t m_helpContext;
 };
 
-// The run time's standard message for a number (Error$); empty for 0 and for numbers it has no
-// text of its own for ("Application-defined or object-defined error" is the original's text for
-// those, and it is what ErrorText gives).
+// The run time's standard message for a number (Error$): empty for 0, and "Application-defined or
+// object-defined error" for a number the run time has no text of its own for.
 std::string ErrorText(int32_t number);
 
-// The help file and context the run time attaches to one of its own error numbers.
+// The help file and context the run time attaches to one of its own error numbers: "VB.HLP" at
+// 1000000 + number for a number with a text of its own, at the topic of the generic message
+// (1000095) for any other non-zero number, nothing for 0.
 struct ErrorHelp {
     std::string file;
     int32_t context = 0;
 };
 ErrorHelp ErrorHelpFor(int32_t number);
+
+// The run time's own error n with its standard parts (project name as source, standard message,
+// help), ready to throw; what a failing built-in statement raises.
+RuntimeError standardError(int32_t number);
 
 // The name the program was built under; errors raised by its own code carry it as their source.
 const std::string& ProjectName();
@@ -60,9 +65,11 @@ public:
     std::string HelpFile;
     int32_t HelpContext = 0;
 
+    // Clears the current error and Erl, as Resume, Exit Sub and every On Error statement do.
     void Clear();
     // Raises an error; every part not given takes the run time's default: the project name as
-    // source, the standard message as description, the run time's help file and context.
+    // source, the standard message as description, the run time's help file and context. Raising
+    // number 0 raises 5, as the original does, so that a trap never sees "no error".
     [[noreturn]] void Raise(int32_t number, std::optional<std::string> source = {},
                             std::optional<std::string> description = {},
                             std::optional<std::string> helpFile = {},
@@ -76,7 +83,7 @@ public:
 // The current error of the user-interface thread.
 ErrObject& Err();
 
-// The line number of the statement that failed last (Erl), 0 when it carried none.
+// The line number of the statement that failed last (Erl), 0 when it carried none; cleared with Err.
 int32_t Erl();
 void SetErl(int32_t line);
 

@@ -1,0 +1,79 @@
+#pragma once
+// Statement-level error traps. A procedure hands its body to a TrapRunner as a list of statements
+// that carry their line numbers; the runner plays the part of the original's On Error machinery:
+// it catches a failing statement's error, sets Err and Erl, and retries the statement, goes on
+// after it or leaves, as the procedure's handler decides. An error the procedure does not trap
+// leaves run() as the exception it is and reaches the trap of the calling statement.
+//
+//     TrapRunner trap([&] { return decideFromClient(); });   // On Error GoTo handler
+//     trap.run({
+//         {430, nullptr},                                     // a numbered line, no statement
+//         {440, [&] { value = CInt(65535); }},
+//     });
+//     // the exit part follows run()
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/err.h"
+
+namespace vb {
+
+// Where a handler sends the procedure after an error: the failing statement again (Resume), the
+// statement after it (Resume Next), or out through the exit part (Resume to the exit label).
+enum class Resume { Retry, Next, ExitPart };
+
+// One line of a procedure body.
+struct Statement {
+    int32_t line = 0;               // 0: the statement carries no line number
+    std::function<void()> run;      // empty: a numbered line that holds no statement
+};
+
+class TrapRunner {
+public:
+    using Handler = std::function<Resume()>;
+
+    // A procedure whose trap is not armed (yet).
+    TrapRunner() = default;
+    // A procedure that arms its handler on entry.
+    explicit TrapRunner(Handler handler);
+
+    // On Error GoTo handler: later errors go to the handler. Clears Err, as every On Error does.
+    void onErrorGoTo(Handler handler);
+    // On Error Resume Next: a failing statement is skipped and Err keeps its error. Clears Err.
+    void onErrorResumeNext();
+    // On Error GoTo 0: later errors leave the procedure. Clears Err.
+    void onErrorGoTo0();
+
+    // Runs the body top to bottom; returns when it ends or the handler leaves through the exit
+    // part. Errors of untrapped statements and errors raised by the handler itself propagate.
+    // A statement's std::bad_alloc is trapped as error 7 (out of memory), any other
+    // std::exception as 51 (internal error); exceptions of other kinds (a test's way out of End)
+    // are no run-time errors and pass untouched.
+    void run(const std::vector<Statement>& body);
+
+private:
+    enum class Mode { Unarmed, IgnoreErrors, Handler };
+
+    Mode m_mode = Mode::Unarmed;
+    Handler m_handler;
+    int32_t m_lastLine = 0;   // Erl reports the last numbered line reached, as the original does
+};
+
+// Shows an error no trap caught; the program ends (exit code 1) once it returns.
+using UnhandledErrorReport = std::function<void(const RuntimeError&)>;
+// Installs the report of unhandled errors and returns the previous one; an empty one restores the
+// default, which writes unhandledErrorText to standard error.
+UnhandledErrorReport setUnhandledErrorReport(UnhandledErrorReport report);
+
+// The run time's own text for an unhandled error: "Run-time error 'N':", a blank line, the
+// description. A negative number is followed by its hexadecimal form, as the original shows it.
+std::string unhandledErrorText(const RuntimeError& error);
+
+// Runs an event handler as the event loop does: an error that no trap caught is made current,
+// reported, and ends the program.
+void runEventHandler(const std::function<void()>& handler);
+
+}  // namespace vb
