@@ -2,6 +2,7 @@
 
 #include "platform/kernel/directories.h"
 #include "platform/kernel/textcut.h"
+#include "platform/runtime/locale.h"
 
 #include <atomic>
 #include <cerrno>
@@ -588,10 +589,36 @@ ProfileString GetPrivateProfileString(std::optional<std::string_view> section,
     return readProfileString(text, section, key, defaultText, bufferSize);
 }
 
+namespace {
+
+// The value Windows keeps under [intl] for one of the regional settings the suite reads.
+std::optional<std::string> regionalSetting(std::string_view key)
+{
+    const vb::LocaleSettings& locale = vb::currentLocale();
+    if (sameName(key, "sDecimal")) return locale.decimalSeparator;
+    if (sameName(key, "sThousand")) return locale.thousandsSeparator;
+    if (sameName(key, "sShortDate")) return locale.shortDate;
+    if (sameName(key, "sTimeFormat")) return locale.longTime;
+    if (sameName(key, "s1159")) return locale.amDesignator;
+    if (sameName(key, "s2359")) return locale.pmDesignator;
+    return std::nullopt;
+}
+
+}  // namespace
+
 ProfileString GetProfileString(std::optional<std::string_view> section,
                                std::optional<std::string_view> key,
                                std::string_view defaultText, uint32_t bufferSize)
 {
+    // Windows always answers the regional settings of [intl], whatever win.ini holds; here
+    // the user's locale stands in for a key that the stand-in win.ini doesn't set.
+    std::string regional;
+    if (section && key && sameName(trim(*section), "intl")) {
+        if (std::optional<std::string> value = regionalSetting(trim(*key))) {
+            regional = std::move(*value);
+            defaultText = regional;
+        }
+    }
     return GetPrivateProfileString(section, key, defaultText, bufferSize, "win.ini");
 }
 

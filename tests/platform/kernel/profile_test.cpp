@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/fake_locale.h"
 #include "tests/support/windows_directory.h"
 
 namespace {
@@ -204,6 +205,19 @@ TEST_F(Profile, WinIniAndSystemIniAreFoundWhateverTheCaseOfTheirNames)
               "serial.drv");
     EXPECT_EQ(GetPrivateProfileString("boot", "comm.drv", "<unknown>", 128, "SYSTEM.ini").text,
               "serial.drv");
+}
+
+TEST_F(Profile, RegionalSettingsComeFromTheLocaleUnlessWinIniSetsThem)
+{
+    vb::fakes::ScopedLocale german(vb::fakes::germanLocale());
+
+    // No win.ini at all: Windows still answers its regional settings, whatever the default.
+    EXPECT_EQ(GetProfileString("intl", "sDecimal", "", 2).text, ",");
+    EXPECT_EQ(GetProfileString("INTL", "sthousand", "x", 2).text, ".");
+    EXPECT_EQ(GetProfileString("intl", "sCountry", "none", 8).text, "none");
+
+    m_windows.write("win.ini", "[intl]\r\nsDecimal=;\r\n");
+    EXPECT_EQ(GetProfileString("intl", "sDecimal", "", 2).text, ";");
 }
 
 TEST_F(Profile, AnExactNameWinsOverOtherCases)
