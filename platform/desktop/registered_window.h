@@ -1,0 +1,66 @@
+#pragma once
+// The receiving side of a top-level window that other processes find. The window is registered
+// in the user's window registry (registry.h) under a new handle with its title, and answers the
+// messages sent to it from the Qt event loop of the thread that made it, nested loops included:
+// a program held inside a message handler or a modal loop goes on answering.
+//
+// A message sent from that same thread (SendMessage in this process) reaches the handler
+// directly, without the socket.
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+
+class QSocketNotifier;
+
+namespace win {
+
+class RegisteredWindow : public QObject {
+    Q_OBJECT
+
+public:
+    // Gives the reply to one message. The text of msg.lParam lives only during the call.
+    using Handler = std::function<int32_t(const Message& msg)>;
+
+    // Registers a window with this title; throws DesktopError when the registry can't be used.
+    RegisteredWindow(std::string title, Handler handler, QObject* parent = nullptr);
+    // Removes the window's entries and closes its connections; a sender waiting on it gets 0.
+    ~RegisteredWindow() override;
+
+    RegisteredWindow(const RegisteredWindow&) = delete;
+    RegisteredWindow& operator=(const RegisteredWindow&) = delete;
+
+    Hwnd handle() const { return m_handle; }
+    const std::string& title() const { return m_title; }
+    // Changes the title other processes read; throws DesktopError when it can't be written.
+    void setTitle(std::string title);
+
+    // Calls the handler as a message from this thread does; 0 when the handler throws.
+    int32_t deliver(const Message& msg);
+
+private:
+    struct Connection;
+
+    void acceptPending();
+    void readFrom(const std::shared_ptr<Connection>& connection);
+    void closeConnection(Connection& connection);
+
+    std::string m_folder;
+    std::string m_title;
+    Hwnd m_handle = 0;
+    uint64_t m_order = 0;
+    int m_listenFd = -1;
+    QSocketNotifier* m_listener = nullptr;
+    std::shared_ptr<Handler> m_handler;
+    std::vector<std::shared_ptr<Connection>> m_connections;
+    // Expires with the window, so code running after a handler can tell it has been destroyed.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+};
+
+}  // namespace win

@@ -1,0 +1,55 @@
+#include "platform/ui/fonts.h"
+
+#include <QFontDatabase>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace ui {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool isWindowsSans(const std::string& name)
+{
+    constexpr std::array names = {"ms sans serif", "ms shell dlg", "ms shell dlg 2", "system"};
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool isWindowsFixed(const std::string& name)
+{
+    constexpr std::array names = {"fixedsys", "terminal", "courier", "courier new"};
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+QFont fontFor(std::string_view name, double points, bool bold)
+{
+    const std::string key = lower(name);
+    QFont font;
+    if (isWindowsFixed(key)) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+    } else if (isWindowsSans(key) || key.empty()) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    } else {
+        font.setFamily(QString::fromStdString(std::string(name)));
+    }
+    if (points > 0) font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace ui

@@ -1,0 +1,442 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/app.h"
+#include "platform/runtime/err.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "platform/ui/twips.h"
+#include "tests/support/ui_fixture.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A form that writes down every handler it runs, in a log that outlives it.
+class LogForm : public ui::Form {
+public:
+    explicit LogForm(std::shared_ptr<Log> log, const std::string& name = "frmTest")
+        : Form(name), m_log(std::move(log))
+    {
+    }
+
+    bool refuseQuery = false;
+    bool refuseUnload = false;
+    bool refuseWhileVisible = false;  // the report dialog's rule
+    std::function<void(int16_t&, int16_t)> keyDown;
+
+protected:
+    void Form_Load() override { m_log->push_back("Load"); }
+    void Form_QueryUnload(int16_t& cancel, int16_t mode) override
+    {
+        m_log->push_back("QueryUnload " + std::to_string(mode));
+        if (refuseQuery || (refuseWhileVisible && isVisible())) cancel = -1;
+    }
+    void Form_Unload(int16_t& cancel) override
+    {
+        m_log->push_back("Unload");
+        if (refuseUnload) cancel = 1;
+    }
+    void Form_Activate() override { m_log->push_back("Activate"); }
+    void Form_KeyDown(int16_t& keyCode, int16_t shift) override
+    {
+        m_log->push_back("KeyDown " + std::to_string(keyCode) + " " + std::to_string(shift));
+        if (keyDown) keyDown(keyCode, shift);
+    }
+
+private:
+    std::shared_ptr<Log> m_log;
+};
+
+bool contains(const Log& log, const std::string& entry)
+{
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+std::vector<std::string> formNames()
+{
+    std::vector<std::string> names;
+    for (ui::Form* form : ui::Forms()) names.push_back(form->Name());
+    return names;
+}
+
+void press(QWidget* target, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &up);
+}
+
+void deleteUnloaded() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class FormTest : public testsupport::UiTest {
+protected:
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+};
+
+TEST_F(FormTest, LoadRunsTheLoadHandlerWithoutShowing)
+{
+    auto* form = new LogForm(log);
+    EXPECT_FALSE(form->isLoaded());
+    EXPECT_TRUE(ui::Forms().empty());
+
+    form->Load();
+    form->ensureLoaded();  // a second touch loads nothing more
+
+    EXPECT_EQ(*log, Log{"Load"});
+    EXPECT_TRUE(form->isLoaded());
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(formNames(), std::vector<std::string>{"frmTest"});
+}
+
+TEST_F(FormTest, ModalShowReturnsOnceAQueuedActionHidesTheForm)
+{
+    auto* form = new LogForm(log);
+    bool ranWhileModal = false;
+    ui::onNextModal([&](ui::Form& shown) {
+        EXPECT_EQ(&shown, form);
+        EXPECT_TRUE(shown.isShownModally());
+        EXPECT_TRUE(shown.Visible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &shown);
+        ranWhileModal = true;
+        shown.Hide();
+    });
+
+    form->Show(1);
+
+    EXPECT_TRUE(ranWhileModal);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->isShownModally());
+    EXPECT_TRUE(form->isLoaded());  // hidden, not unloaded
+    EXPECT_EQ(log->front(), "Load");
+    EXPECT_TRUE(contains(*log, "Activate"));
+}
+
+TEST_F(FormTest, ModalShowReturnsWhenAButtonUnloadsTheFormFromItsOwnHandler)
+{
+    QPointer<LogForm> form = new LogForm(log);
+    auto* done = new ui::CommandButton(form, "cmdDone");
+    done->onClick = [&] { form->Unload(); };
+    ui::onNextModal([&](ui::Form&) { done->click(); });
+
+    form->Show(1);
+
+    ASSERT_FALSE(form.isNull());  // still alive: the click handler was running inside it
+    EXPECT_TRUE(form->isUnloaded());
+    EXPECT_TRUE(ui::Forms().empty());
+    deleteUnloaded();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(*log, (Log{"Load", "Activate", "QueryUnload 1", "Unload"}));
+}
+
+TEST_F(FormTest, ShowingModallyWithoutAQueuedActionFailsInsteadOfHanging)
+{
+    auto* form = new LogForm(log);
+    EXPECT_NONFATAL_FAILURE(form->Show(1), "no action queued");
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(FormTest, AnActionThatLeavesTheFormUpFailsInsteadOfHanging)
+{
+    auto* form = new LogForm(log);
+    ui::onNextModal([](ui::Form&) {});
+    EXPECT_NONFATAL_FAILURE(form->Show(1), "still shown modally");
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(FormTest, ShowingModallyAVisibleFormRaises400)
+{
+    auto* form = new LogForm(log);
+    form->Show();
+    try {
+        form->Show(1);
+        FAIL() << "no error raised";
+    } catch (const vb::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 400);
+    }
+}
+
+TEST_F(FormTest, ARefusingHandlerKeepsTheFormLoaded)
+{
+    struct Case {
+        bool refuseQuery;
+        bool refuseUnload;
+        Log expected;
+    };
+    const Case cases[] = {
+        {true, false, {"QueryUnload 1"}},
+        {false, true, {"QueryUnload 1", "Unload"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refuseQuery ? "query-unload refuses" : "unload refuses");
+        auto trail = std::make_shared<Log>();
+        QPointer<LogForm> form = new LogForm(trail);
+        form->Show();
+        form->refuseQuery = c.refuseQuery;
+        form->refuseUnload = c.refuseUnload;
+        trail->clear();
+
+        EXPECT_FALSE(form->Unload());
+        deleteUnloaded();
+
+        ASSERT_FALSE(form.isNull());
+        EXPECT_EQ(*trail, c.expected);
+        EXPECT_TRUE(form->isLoaded());
+        EXPECT_TRUE(form->Visible());
+        EXPECT_EQ(formNames(), std::vector<std::string>{"frmTest"});
+
+        form->refuseQuery = form->refuseUnload = false;
+        EXPECT_TRUE(form->Unload());
+        deleteUnloaded();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_TRUE(ui::Forms().empty());
+    }
+}
+
+TEST_F(FormTest, TheCloseBoxAsksQueryUnloadWhichMayRefuseWhileVisible)
+{
+    QPointer<LogForm> form = new LogForm(log);
+    form->refuseWhileVisible = true;
+    form->Show();
+
+    form->close();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(form->isLoaded());
+    EXPECT_EQ(log->back(), "QueryUnload 0");
+
+    form->Hide();
+    EXPECT_TRUE(form->Unload());
+    deleteUnloaded();
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(FormTest, FormsListsLoadedFormsInLoadOrderWithVisibleAndEnabled)
+{
+    auto* splash = new LogForm(log, "frmSplash");
+    auto* main = new LogForm(log, "frmMain");
+    auto* never = new LogForm(log, "frmNeverLoaded");
+    main->Load();
+    splash->Show();
+    main->setEnabled(false);
+
+    const std::vector<ui::Form*> forms = ui::Forms();
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_EQ(forms[0]->Name(), "frmMain");
+    EXPECT_FALSE(forms[0]->Visible());
+    EXPECT_FALSE(forms[0]->Enabled());
+    EXPECT_EQ(forms[1]->Name(), "frmSplash");
+    EXPECT_TRUE(forms[1]->Visible());
+    EXPECT_TRUE(forms[1]->Enabled());
+    delete never;
+}
+
+TEST_F(FormTest, FormInstanceLoadsOnFirstTouchAndMakesAFreshOneAfterUnload)
+{
+    struct Plain : ui::Form {
+        Plain() : Form("frmPlain") {}
+    };
+    ui::FormInstance<Plain> instance;
+    EXPECT_FALSE(instance.isLoaded());
+
+    Plain* first = &instance.get();
+    EXPECT_TRUE(first->isLoaded());
+    EXPECT_EQ(&*instance, first);
+
+    first->Unload();
+    EXPECT_FALSE(instance.isLoaded());
+    Plain* second = &instance.get();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->isLoaded());
+    instance.reset();
+    EXPECT_TRUE(ui::Forms().empty());
+}
+
+TEST_F(FormTest, ActivateRunsWhenActivationComesFromAnotherFormOrANewShowing)
+{
+    auto* report = new LogForm(log, "frmBULWARK");
+    auto other = std::make_shared<Log>();
+    auto* main = new LogForm(other, "frmMain");
+    QWidget box;  // a window that is no form, as a message box is
+    report->Show();
+    main->Show();
+    const auto activations = [&] { return std::count(log->begin(), log->end(), "Activate"); };
+
+    QApplication::setActiveWindow(report);
+    EXPECT_EQ(activations(), 1);
+    QApplication::setActiveWindow(&box);
+    QApplication::setActiveWindow(report);  // back from the box
+    EXPECT_EQ(activations(), 1);
+    QApplication::setActiveWindow(main);
+    QApplication::setActiveWindow(report);  // back from another form
+    EXPECT_EQ(activations(), 2);
+    report->Hide();
+    report->Show();
+    QApplication::setActiveWindow(report);  // shown anew
+    EXPECT_EQ(activations(), 3);
+}
+
+TEST_F(FormTest, DoEventsHandlesPendingEventsAndCountsTheLoadedForms)
+{
+    (new LogForm(log))->Load();
+    bool handled = false;
+    QTimer::singleShot(0, [&] { handled = true; });
+    EXPECT_EQ(ui::DoEvents(), 1);
+    EXPECT_TRUE(handled);
+}
+
+TEST_F(FormTest, EachFormHasItsOwnWindowHandle)
+{
+    QPointer<LogForm> first = new LogForm(log, "frmA");
+    auto* second = new LogForm(log, "frmB");
+    const int32_t handle = first->hWnd();
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(first->hWnd(), handle);
+    EXPECT_NE(second->hWnd(), handle);
+    EXPECT_EQ(ui::formFromHwnd(handle), first);
+    first->Load();
+    first->Unload();
+    deleteUnloaded();
+    EXPECT_EQ(ui::formFromHwnd(handle), nullptr);
+}
+
+TEST_F(FormTest, MoveAndSizesAreInTwips)
+{
+    auto* form = new LogForm(log);
+    form->Move(1500, 300, 3000, 1500);  // 15 twips to the pixel
+    EXPECT_EQ(form->pos(), QPoint(100, 20));
+    EXPECT_EQ(form->size(), QSize(200, 100));
+    EXPECT_DOUBLE_EQ(form->Left(), 1500);
+    EXPECT_DOUBLE_EQ(form->Width(), 3000);
+
+    form->Move(750);  // the other parts stay
+    EXPECT_EQ(form->geometry().size(), QSize(200, 100));
+    EXPECT_EQ(form->x(), 50);
+}
+
+TEST_F(FormTest, AFixedDialogFrameKeepsTheSizeTheProgramGives)
+{
+    auto* form = new LogForm(log);
+    form->setBorderStyle(ui::vbFixedDialog);
+    form->setControlBox(false);
+    form->setClientSize(7395, 3825);
+    EXPECT_EQ(form->size(), QSize(493, 255));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(FormTest, TextWidthFollowsTheScaleMode)
+{
+    auto* form = new LogForm(log);
+    const std::string text(128, 'w');
+    form->setScaleMode(ui::vbPixels);
+    const double pixels = form->TextWidth(text);
+    EXPECT_NEAR(pixels, QFontMetricsF(form->font()).horizontalAdvance(QString(128, 'w')), 0.01);
+    form->setScaleMode(ui::vbTwips);
+    EXPECT_NEAR(form->TextWidth(text), pixels * 15, 0.01);
+    EXPECT_THROW(form->setScaleMode(0), vb::RuntimeError);
+}
+
+class FormKeysTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        savedHelpFile = vb::App().HelpFile;
+        vb::App().HelpFile = "bulwark.hlp";
+        form = new LogForm(log, "frmBULWARK");
+        text = new ui::TextBox(form, "Text1");
+        text->setHelpContextID(330);
+        form->Show();
+        log->clear();
+    }
+    void TearDown() override { vb::App().HelpFile = savedHelpFile; }
+
+    std::string savedHelpFile;
+    LogForm* form = nullptr;
+    ui::TextBox* text = nullptr;
+};
+
+TEST_F(FormKeysTest, KeyPreviewShowsTheFormEveryKeyFirst)
+{
+    form->setKeyPreview(true);
+    press(text->lineEdit(), Qt::Key_A, "a", Qt::ShiftModifier);
+    EXPECT_EQ(*log, Log{"KeyDown 65 1"});
+    EXPECT_EQ(text->Text(), "a");  // the control still gets it
+
+    form->keyDown = [](int16_t& keyCode, int16_t) { keyCode = 0; };
+    press(text->lineEdit(), Qt::Key_B, "b");
+    EXPECT_EQ(text->Text(), "a");  // swallowed
+}
+
+TEST_F(FormKeysTest, WithoutKeyPreviewTheFormSeesOnlyItsOwnKeys)
+{
+    press(text->lineEdit(), Qt::Key_A, "a");
+    EXPECT_TRUE(log->empty());
+    press(form->client(), Qt::Key_F5);
+    EXPECT_EQ(*log, Log{"KeyDown 116 0"});
+}
+
+TEST_F(FormKeysTest, F1OpensTheHelpFileAtTheFocusedControlsContext)
+{
+    form->setKeyPreview(true);
+    press(text->lineEdit(), Qt::Key_F1);
+
+    EXPECT_EQ(*log, Log{"KeyDown 112 0"});
+    ASSERT_EQ(help->requests.size(), 1u);
+    EXPECT_EQ(help->requests[0].owner, "frmBULWARK");
+    EXPECT_EQ(help->requests[0].file, "bulwark.hlp");
+    EXPECT_EQ(help->requests[0].command, ui::HELP_CONTEXT);
+    EXPECT_EQ(help->requests[0].data, 330);
+}
+
+TEST_F(FormKeysTest, F1FallsBackToTheFormsContextAndIsSilentWithoutOne)
+{
+    text->setHelpContextID(0);
+    press(text->lineEdit(), Qt::Key_F1);
+    EXPECT_TRUE(help->requests.empty());
+
+    form->setHelpContextID(500);
+    press(text->lineEdit(), Qt::Key_F1);
+    ASSERT_EQ(help->requests.size(), 1u);
+    EXPECT_EQ(help->requests[0].data, 500);
+
+    form->setAutomaticHelp(false);
+    press(text->lineEdit(), Qt::Key_F1);
+    EXPECT_EQ(help->requests.size(), 1u);
+}
+
+TEST_F(FormKeysTest, EnterClicksTheDefaultButtonAndEscTheCancelButton)
+{
+    auto* ok = new ui::CommandButton(form, "cmdOK");
+    auto* cancel = new ui::CommandButton(form, "cmdCancel");
+    auto* other = new ui::CommandButton(form, "cmdOther");
+    Log clicks;
+    ok->onClick = [&] { clicks.push_back("OK"); };
+    cancel->onClick = [&] { clicks.push_back("Cancel"); };
+    other->onClick = [&] { clicks.push_back("Other"); };
+    other->setDefault(true);
+    ok->setDefault(true);  // one default per form
+    cancel->setCancel(true);
+
+    press(text->lineEdit(), Qt::Key_Return);
+    press(text->lineEdit(), Qt::Key_Escape);
+    press(other, Qt::Key_Return);  // a button with the focus takes Enter itself
+
+    EXPECT_EQ(clicks, (Log{"OK", "Cancel", "Other"}));
+    EXPECT_FALSE(other->Default());
+}
+
+}  // namespace
