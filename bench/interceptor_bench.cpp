@@ -1,0 +1,239 @@
+// What one traced procedure call costs an instrumented program: a bwPUSH + bwPOP pair with every
+// output off, with the log file on (opened, appended and closed per line), with the circular log
+// on, and with the stand-in trace viewer in another process. Beside them the floor of a viewer
+// line, a bare Unix-socket ping-pong of a trace line between the same two processes on the
+// viewer's same event loop. Targets: the pair with every output off at most 300 ns with no
+// allocation; with the viewer, at most 2.5 times the floor per line.
+//
+//   interceptor_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "interceptor/bulwark_state.h"
+#include "platform/runtime/app.h"
+
+extern char** environ;
+
+// Every allocation of the program is counted, so the benchmarks can say how many a pair makes.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+const std::string kModule = "bulwshow";
+const std::string kProcedure = "Sub Command5_Click";
+const std::string kArguments = "(Index=3, Caption=\"File not found\")";
+// A line of the size the pair sends, for the floor.
+const std::string kLine =
+    "[interceptor_bench] [00042] [00012.345] ->bulwshow : Sub Command5_Click\r\n";
+
+struct Viewer {
+    pid_t pid = -1;
+    std::string echoPath;
+};
+Viewer g_viewer;
+std::string g_folder;
+
+// Starts the viewer, quiet, with an echo socket beside its window, and waits for its "ready".
+bool startViewer()
+{
+    g_viewer.echoPath = g_folder + "/echo.sock";
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    std::string program = BULWARK_VIEWER_PATH;
+    const char* argv[] = {program.c_str(), "--quiet", "--echo-socket", g_viewer.echoPath.c_str(),
+                          nullptr};
+    int spawned = posix_spawn(&g_viewer.pid, program.c_str(), &actions, nullptr,
+                              const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errors[1]);
+    if (spawned != 0) {
+        close(errors[0]);
+        return false;
+    }
+    std::string said;
+    char chunk[256];
+    ssize_t n;
+    while (said.find('\n') == std::string::npos && (n = read(errors[0], chunk, sizeof chunk)) > 0)
+        said.append(chunk, static_cast<size_t>(n));
+    close(errors[0]);
+    if (said.rfind("ready ", 0) != 0) {
+        std::fprintf(stderr, "the viewer did not get ready: %s\n", said.c_str());
+        return false;
+    }
+    return true;
+}
+
+void stopViewer()
+{
+    if (g_viewer.pid > 0) {
+        kill(g_viewer.pid, SIGTERM);
+        waitpid(g_viewer.pid, nullptr, 0);
+    }
+}
+
+// Every output off, then the ones a benchmark asks for.
+void outputs(bool log, bool ring, bool viewer)
+{
+    bulwark::ClientState& c = bulwark::client();
+    c.captureToDisk = log ? bulwark::True : bulwark::False;
+    c.writeToDisk = log ? bulwark::True : bulwark::False;
+    c.logFile = g_folder + "/trace.log";
+    c.ringPath = g_folder + "/circ0001.log";
+    c.ringOn = ring ? bulwark::True : bulwark::False;
+    c.viewerOn = viewer ? bulwark::True : bulwark::False;
+    c.rtfCapture = 0;
+}
+
+void runPairs(benchmark::State& state)
+{
+    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        bwPUSH(kModule, kProcedure, kArguments);
+        bwPOP(kModule, kProcedure, kArguments);
+    }
+    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs/pair"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    if (bulwark::client().level != 0) state.SkipWithError("the pairs did not balance");
+}
+
+void BM_PairEveryOutputOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    runPairs(state);
+}
+BENCHMARK(BM_PairEveryOutputOff);
+
+void BM_PairLogFile(benchmark::State& state)
+{
+    outputs(true, false, false);
+    runPairs(state);
+    std::filesystem::remove(g_folder + "/trace.log");
+}
+BENCHMARK(BM_PairLogFile)->UseRealTime();
+
+void BM_PairCircularLog(benchmark::State& state)
+{
+    outputs(false, true, false);
+    runPairs(state);
+}
+BENCHMARK(BM_PairCircularLog)->UseRealTime();
+
+void BM_PairViewerInAnotherProcess(benchmark::State& state)
+{
+    outputs(false, false, true);
+    if (bulwark::client().viewer == 0) {
+        state.SkipWithError("no viewer was found at the start");
+        return;
+    }
+    runPairs(state);
+    // Two lines per pair: the time per line, to hold against the floor.
+    state.counters["per line"] = benchmark::Counter(
+        2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PairViewerInAnotherProcess)->UseRealTime();
+
+void BM_BareSocketPingPong(benchmark::State& state)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, g_viewer.echoPath.c_str(), g_viewer.echoPath.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        state.SkipWithError("cannot reach the echo socket");
+        close(fd);
+        return;
+    }
+    for (auto _ : state) {
+        int32_t answer = 0;
+        if (send(fd, kLine.data(), kLine.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kLine.size()) ||
+            recv(fd, &answer, sizeof answer, MSG_WAITALL) != static_cast<ssize_t>(sizeof answer)) {
+            state.SkipWithError("the echo failed");
+            break;
+        }
+        benchmark::DoNotOptimize(answer);
+    }
+    close(fd);
+}
+BENCHMARK(BM_BareSocketPingPong)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    // A registry, Windows directory and executable folder of its own, so that no other window
+    // or settings file on the machine takes part.
+    char pattern[] = "/tmp/bulwark-ibench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    g_folder = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    setenv("BULWARK_WINDIR", pattern, 1);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    char qtName[] = "interceptor_bench";
+    char* qtArgv[] = {qtName, nullptr};
+    QApplication app(qtArgc, qtArgv);  // the host of a client is a widget program
+    vb::App().Path = g_folder;
+    vb::App().EXEName = "interceptor_bench";
+
+    int code = 0;
+    if (startViewer()) {
+        bwSTART();
+        benchmark::RunSpecifiedBenchmarks();
+        bulwark::resetClient();
+    } else {
+        std::fprintf(stderr, "cannot start the viewer %s\n", BULWARK_VIEWER_PATH);
+        code = 1;
+    }
+    stopViewer();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    return code;
+}

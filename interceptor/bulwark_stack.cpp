@@ -1,0 +1,300 @@
+// The trace stack and the routines an instrumented host calls on every procedure entry and exit,
+// so they are written for speed: with every output off a pair of them touches the level's
+// stored text and a few flags, and allocates nothing once that text has its capacity.
+
+#include "interceptor/bulwark_state.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "interceptor/steps.h"
+#include "platform/kernel/devenv.h"
+#include "platform/kernel/mmtimer.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
+#include "platform/ui/form.h"
+#include "platform/ui/msgbox.h"
+
+namespace bulwark {
+
+namespace {
+
+constexpr std::string_view kSeparator = " : ";
+
+bool tracingStopped()
+{
+    return client().tracingOff != False || bwDisabled != False;
+}
+
+bool levelHasTables(int16_t level)
+{
+    return level >= 0 && level <= kMaxLevel &&
+           static_cast<size_t>(level) < client().levelText.size();
+}
+
+// Stored text of a level: " L : ", L - 1 tabs, module, " : ", procedure, " : ", arguments. Built
+// in place, so the level's string keeps its capacity from one call to the next.
+void storeEntry(std::string& text, int16_t level, std::string_view module,
+                std::string_view procedure, std::string_view arguments)
+{
+    char digits[8];
+    const auto converted = std::to_chars(digits, digits + sizeof digits, level);
+    text.clear();
+    text += ' ';
+    text.append(digits, converted.ptr);
+    text += kSeparator;
+    text.append(static_cast<size_t>(level - 1), '\t');
+    text += module;
+    text += kSeparator;
+    text += procedure;
+    text += kSeparator;
+    text += arguments;
+}
+
+// Whether text holds module & " : " & procedure anywhere (case-sensitive), without building that
+// needle: the exit of a procedure whose text begins another's balances the longer one's entry.
+bool holdsLocation(std::string_view text, std::string_view module, std::string_view procedure)
+{
+    const size_t needed = module.size() + kSeparator.size() + procedure.size();
+    if (text.size() < needed) return false;
+    for (size_t at = text.find(module); at != std::string_view::npos && at + needed <= text.size();
+         at = text.find(module, at + 1)) {
+        const std::string_view rest = text.substr(at + module.size());
+        if (rest.starts_with(kSeparator) && rest.substr(kSeparator.size()).starts_with(procedure))
+            return true;
+    }
+    return false;
+}
+
+void raiseLineCount(ClientState& c)
+{
+    if (c.lineCount < std::numeric_limits<int32_t>::max()) ++c.lineCount;
+}
+
+void raiseCodePointers(ClientState& c)
+{
+    if (!levelHasTables(c.level)) return;
+    int16_t& count = c.codePointers[static_cast<size_t>(c.level)];
+    if (count < std::numeric_limits<int16_t>::max()) ++count;
+}
+
+// "[count] [time] " of a note or code-pointer line; these times carry no compensation.
+std::string countAndTime(const ClientState& c)
+{
+    return c.prefix + "[" + vb::Format(c.lineCount, "00000") + "] [" +
+           pfSeconds(static_cast<double>(millisecondsSinceStart()) / 1000.0) + "] ";
+}
+
+// Either compensation is measured once, around the first traced entry or exit, and only while
+// the viewer is on: what sending a line costs is taken out of the times that follow.
+void endMeasurement(int64_t& compensation)
+{
+    ClientState& c = client();
+    if (c.measuringStart == 0) return;
+    compensation = millisecondsSinceStart() - c.measuringStart;
+    c.measuringStart = 0;
+}
+
+std::string unbalancedExitText(const std::string& module, const std::string& procedure)
+{
+    return pfText(19) + "\t" + module + "\r\n" + pfText(30) + "\t" + procedure + "\r\n\r\n" +
+           pfText(48) + "\r\n\r\n" + pfText(49) + "\r\n\r\n" + pfText(50) + "\r\n" + pfText(51);
+}
+
+// An exit that does not match the current level: the stack starts over at level 0. Inside the
+// development environment the developer may break here, unless the error routine has marked the
+// current error as reported by a caller of the innermost traced procedure.
+void unbalancedExit(const std::string& module, const std::string& procedure)
+{
+    ClientState& c = client();
+    c.level = 0;
+    if (c.inDevelopmentEnvironment == False) return;
+    ErrorEntry& error = c.errors[0];
+    const bool marked = error.module.find(" << ") != std::string::npos &&
+                        error.procedure.find(" << ") != std::string::npos;
+    if (!marked) {
+        ignoringErrors([&] {
+            const int16_t reply = ui::MsgBox(unbalancedExitText(module, procedure),
+                                             ui::vbOKCancel + ui::vbExclamation, pfText(53));
+            if (reply == ui::vbOK) win::BreakIntoDebugger();
+        });
+    }
+    error.module.clear();
+    error.procedure.clear();
+}
+
+}  // namespace
+
+void waitWhileDialogUp()
+{
+    while (client().dialogUp != False) ui::DoEvents();
+}
+
+}  // namespace bulwark
+
+using namespace bulwark;
+
+// Levels above 1000 have no stored text and no code-pointer count: their entries and exits only
+// move the level (so it stays balanced), and they write no entry, exit or code-pointer line.
+// A note made there is written, indented by its level.
+void bwPUSH(const std::string& module, const std::string& procedure, const std::string& arguments)
+{
+    if (tracingStopped()) return;
+    ClientState& c = client();
+    if (!c.started) bwSTART();
+    if (c.lineCount == 0 && c.viewerOn != False) c.measuringStart = millisecondsSinceStart();
+    waitWhileDialogUp();
+
+    if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
+    if (levelHasTables(c.level)) {
+        const size_t level = static_cast<size_t>(c.level);
+        storeEntry(c.levelText[level], c.level, module, procedure, arguments);
+        if (anyOutputOn()) {
+            c.codePointers[level] = 0;
+            raiseLineCount(c);
+            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.entryCompensation, 0)); });
+        }
+    }
+    win::SetErrorMode(kClientErrorMode);
+    endMeasurement(c.entryCompensation);
+}
+
+// The exit does not start the client: an exit before any entry is simply unbalanced.
+void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
+{
+    if (tracingStopped()) return;
+    ClientState& c = client();
+    // Unbalanced exits write no line, so the count can stay at 1; only the first exit measures.
+    if (c.lineCount == 1 && c.viewerOn != False && !c.exitMeasured)
+        c.measuringStart = millisecondsSinceStart();
+    waitWhileDialogUp();
+
+    if (c.level > kMaxLevel) {
+        --c.level;
+    } else if (c.level > 0 && levelHasTables(c.level) &&
+               holdsLocation(c.levelText[static_cast<size_t>(c.level)], module, procedure)) {
+        const size_t level = static_cast<size_t>(c.level);
+        if (anyOutputOn()) {
+            raiseLineCount(c);
+            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.exitCompensation, 1)); });
+        }
+        c.levelText[level].clear();
+        c.codePointers[level] = 0;
+        --c.level;
+    } else {
+        unbalancedExit(module, procedure);
+    }
+    if (c.measuringStart != 0) c.exitMeasured = true;
+    endMeasurement(c.exitCompensation);
+}
+
+void bwNOTE(const std::string& note)
+{
+    if (tracingStopped()) return;
+    ClientState& c = client();
+    if (!c.started) bwSTART();
+    waitWhileDialogUp();
+    // The circular log alone takes no notes.
+    if (c.rtfCapture == 0 && c.captureToDisk == 0 && c.viewerOn == False) return;
+    raiseCodePointers(c);
+    raiseLineCount(c);
+    ignoringErrors([&] {
+        pfWriteLine(countAndTime(c) + "!! " + std::string(static_cast<size_t>(c.level), '\t') +
+                    note + "\r\n");
+    });
+}
+
+void bwCODEPOINTER()
+{
+    if (tracingStopped()) return;
+    ClientState& c = client();
+    if (!c.started) bwSTART();
+    waitWhileDialogUp();
+    raiseCodePointers(c);
+    if (c.rtfCapture == 0 && c.captureToDisk == 0 && c.viewerOn == False) return;
+    // At level 0 no procedure is traced and above 1000 none is stored: nothing to point into.
+    if (c.level < 1 || !levelHasTables(c.level)) return;
+
+    // The location: tabs, module, " : ", procedure and the blank before " : (" of the arguments.
+    const size_t level = static_cast<size_t>(c.level);
+    std::string_view stored = c.levelText[level];
+    const size_t afterNumber = stored.find(kSeparator);
+    stored = afterNumber == std::string_view::npos ? std::string_view{}
+                                                   : stored.substr(afterNumber + kSeparator.size());
+    const size_t arguments = stored.find(" : (");
+    const std::string_view location =
+        arguments == std::string_view::npos ? std::string_view{} : stored.substr(0, arguments + 1);
+
+    raiseLineCount(c);
+    ignoringErrors([&] {
+        pfWriteLine(countAndTime(c) + "-- " + std::string(level - 1, '\t') + std::string(location) +
+                    ": CODE POINTER = " + vb::CStr(c.codePointers[level]) + "\r\n");
+    });
+}
+
+// Messages are written while tracing is off; only a disabled client drops them.
+void bwMESSAGE(const vb::Variant& value)
+{
+    if (bwDisabled != False) return;
+    ClientState& c = client();
+    if (!c.started) bwSTART();
+    waitWhileDialogUp();
+    ignoringErrors([&] { pfWriteLine(c.prefix + " " + vb::CStr(value) + "\r\n"); });
+}
+
+void bwMESSAGEIF(int16_t condition, const std::string& text)
+{
+    if (condition != 0) bwMESSAGE(text);
+}
+
+// The stopwatch: 0 never started, positive the time of the last start, negative minus the last
+// interval measured. It neither starts the client nor minds bwDisabled.
+void bwTIMERSTART()
+{
+    client().stopwatch = win::timeGetTime();
+}
+
+void bwTIMERSTOP()
+{
+    ClientState& c = client();
+    c.stopwatch = -(static_cast<int64_t>(win::timeGetTime()) - c.stopwatch);
+}
+
+std::string bwTIMERREAD()
+{
+    const ClientState& c = client();
+    std::string text;
+    ignoringErrors([&] {
+        const int64_t milliseconds = c.stopwatch < 0
+                                         ? -c.stopwatch
+                                         : static_cast<int64_t>(win::timeGetTime()) - c.stopwatch;
+        text = vb::Format(static_cast<double>(milliseconds) / 1000.0, "###.000");
+    });
+    return text;
+}
+
+int16_t bwUSERACTION()
+{
+    const ClientState& c = client();
+    return c.userAction ? c.userAction() : int16_t{0};
+}
+
+vb::Variant bwUSERINFO()
+{
+    const ClientState& c = client();
+    return c.userInfo ? c.userInfo() : vb::Variant{};
+}
+
+void setUserActionHook(std::function<int16_t()> hook)
+{
+    client().userAction = std::move(hook);
+}
+
+void setUserInfoHook(std::function<vb::Variant()> hook)
+{
+    client().userInfo = std::move(hook);
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The client's module state and its private routines, shared by the client's source files and
+// its tests. Host programs include bulwark.h only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interceptor/bulwark.h"
+#include "platform/desktop/desktop.h"
+
+namespace bulwark {
+
+inline constexpr int16_t True = -1;
+inline constexpr int16_t False = 0;
+
+// The trace stack's levels run from 0 (no traced procedure) to kMaxLevel.
+inline constexpr int16_t kMaxLevel = 1000;
+// Entry 0 of the error tables is the error as received, 1 to 10 the links of a remote chain.
+inline constexpr int kErrorEntries = 11;
+
+// The process error mode the client keeps: fail critical errors, no open-file error box.
+inline constexpr uint32_t kClientErrorMode = 0x8001;
+
+// The viewer's answer to a line that asks the client to hold, and the message of the handshake.
+inline constexpr int32_t kViewerHoldReply = 128;
+inline constexpr uint32_t kViewerHoldMessage = win::WM_USER + 100;
+
+// The circular log's records.
+inline constexpr int64_t kRingHeaderBytes = 512;
+inline constexpr int64_t kRingRecordBytes = 1024;
+
+// Which file a file number stood for when the client opened it, so that the client never writes
+// into a file the host has since opened under the same number.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct ErrorEntry {
+    std::string source;
+    std::string module;
+    std::string procedure;
+    int32_t line = 0;
+    int32_t number = 0;
+    std::string description;
+    std::string category;
+    std::string helpFile;
+    int32_t helpContext = 0;
+};
+
+// Everything the client keeps, one set per process. Times are milliseconds of the multimedia
+// timer held in 64 bits.
+struct ClientState {
+    // Start and settings.
+    bool started = false;
+    int16_t inDevelopmentEnvironment = False;
+    int16_t tracingOff = False;
+    int16_t silentRun = False;
+    int16_t writeToDisk = False;
+    int16_t captureToDisk = 0;
+    int16_t forceSystemInfo = False;
+    int16_t displayMode = 0;
+    int16_t includeArguments = False;
+    int16_t includeMemory = False;
+    int16_t includeResources = False;
+    int16_t includeUser = False;
+    int16_t reservedFlag = False;
+    std::string address;
+    std::string logFile;
+    std::string settingsPath;
+    std::string projectName;
+    std::string prefix;
+
+    // Trace viewer window.
+    win::Hwnd viewer = 0;
+    int16_t viewerOn = False;
+
+    // Line count and times.
+    int32_t lineCount = 0;
+    int64_t startTick = 0;
+    int64_t entryCompensation = 0;
+    int64_t exitCompensation = 0;
+    int64_t measuringStart = 0;
+    // Each compensation is measured once and then kept for the run.
+    bool exitMeasured = false;
+    int64_t stopwatch = 0;
+
+    // Trace stack: sized to levels 0..kMaxLevel at the start.
+    int16_t level = 0;
+    std::vector<std::string> levelText;
+    std::vector<int16_t> codePointers;
+    int16_t dialogUp = False;
+
+    // Decimal separator of the time texts as win.ini states it; kept once it is known.
+    std::string decimalSeparator;
+
+    // Rich-text capture file.
+    int16_t rtfCapture = 0;
+    int16_t rtfFile = 0;
+    FileIdentity rtfFileId;
+
+    // Circular log.
+    int16_t ringSlots = 20;
+    std::string ringPath;
+    int16_t ringOn = False;
+    int16_t ringFile = 0;
+    FileIdentity ringFileId;
+    int16_t ringSlot = 0;
+
+    // The host's own hooks; empty ones give the default answers.
+    std::function<int16_t()> userAction;
+    std::function<vb::Variant()> userInfo;
+
+    // Error tables, filled by the error routine.
+    std::array<ErrorEntry, kErrorEntries> errors;
+    int16_t hopCount = 0;
+    std::vector<std::string> traceSnapshot;
+    int16_t codePointerAtError = 0;
+};
+
+// The client's state.
+ClientState& client();
+// Back to the state of a freshly started host (tests only); closes what the client has open.
+void resetClient();
+
+// ---- Client state, start and options ----
+
+// The settings file's name, "BWCLIENT.INI".
+std::string pfIniName();
+// The internal-error box for a failure of the client's own, naming the routine it happened in.
+void pfErr(int16_t number, const std::string& place);
+// The client text of a number; empty for a number not in the table.
+std::string pfText(int16_t number);
+
+// ---- Lines and their outputs ----
+
+// Hands a line (CR LF included) to the capture file, the log file, the circular log and the
+// trace viewer, in that order, to each that is on; failures of an output are ignored.
+void pfWriteLine(const std::string& line);
+// The entry (exitFlag 0) or exit line of the current level, CR LF included; the time is less
+// the given compensation. Throws before the start, while the stack has no levels.
+std::string pfTraceLine(int64_t compensation, int16_t exitFlag);
+// The time text of a line: "00000.000" with "." before the decimals whatever the locale.
+std::string pfSeconds(double seconds);
+// Appends a line and one more CR LF to the log file, when errors are written to disk.
+void pfLogLine(const std::string& line);
+// Closes the capture file and the circular log, each only while its number is still the client's.
+void closeClientFiles();
+// Whether any output that takes entry and exit lines is on.
+bool anyOutputOn();
+// Milliseconds of the multimedia timer since the start tick (correct across its 32-bit wrap).
+int64_t millisecondsSinceStart();
+
+// ---- Trace viewer window ----
+
+// The first top-level window titled "Tarnwick Bulwark" or "Tarnwick Bulwark -..."; 0 when none.
+win::Hwnd findTraceViewer();
+// Sends one line and returns the viewer's reply (0 when it has gone).
+int32_t sendLineToViewer(win::Hwnd viewer, const std::string& line);
+// The held client's side of a hold: polls the viewer and lets events run until it releases.
+void waitForViewerRelease(win::Hwnd viewer);
+
+// ---- Trace stack ----
+
+// Lets events run for as long as the report dialog is up.
+void waitWhileDialogUp();
+
+}  // namespace bulwark

@@ -1,0 +1,50 @@
+// The trace viewer window: a program of the maker's that shows the lines. It is found once, by
+// title, takes one line per message and can hold the program until the developer lets it go.
+
+#include "interceptor/bulwark_state.h"
+
+#include <string_view>
+
+#include "platform/desktop/desktop.h"
+#include "platform/ui/form.h"
+
+namespace bulwark {
+
+namespace {
+
+constexpr std::string_view kViewerTitle = "Tarnwick Bulwark";
+constexpr std::string_view kViewerTitlePrefix = "Tarnwick Bulwark -";
+constexpr int32_t kTitleBuffer = 255;
+
+// Hold polls: wParam 1 asks "still holding?" (0: no), wParam 2 asks "released?" (non-zero: yes).
+constexpr int32_t kStillHolding = 1;
+constexpr int32_t kReleased = 2;
+
+}  // namespace
+
+win::Hwnd findTraceViewer()
+{
+    for (win::Hwnd window = win::GetWindow(win::GetDesktopWindow(), win::GW_CHILD); window != 0;
+         window = win::GetWindow(window, win::GW_HWNDNEXT)) {
+        const std::string title = win::GetWindowText(window, kTitleBuffer);
+        if (title == kViewerTitle || title.starts_with(kViewerTitlePrefix)) return window;
+    }
+    return 0;
+}
+
+int32_t sendLineToViewer(win::Hwnd viewer, const std::string& line)
+{
+    return win::SendMessage(viewer, win::WM_SETTEXT, static_cast<int32_t>(line.size()), line);
+}
+
+// A viewer that has gone answers 0, which ends the hold at the first poll.
+void waitForViewerRelease(win::Hwnd viewer)
+{
+    for (;;) {
+        if (win::SendMessage(viewer, kViewerHoldMessage, kStillHolding) == 0) return;
+        ui::DoEvents();
+        if (win::SendMessage(viewer, kViewerHoldMessage, kReleased) != 0) return;
+    }
+}
+
+}  // namespace bulwark
