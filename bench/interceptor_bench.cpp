@@ -9,14 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 
 #include <atomic>
@@ -27,10 +19,10 @@
 #include <new>
 #include <string>
 
+#include "bench/viewer_floor.h"
 #include "interceptor/bulwark_state.h"
 #include "platform/runtime/app.h"
 
-extern char** environ;
 
 // Every allocation of the program is counted, so the benchmarks can say how many a pair makes.
 namespace {
@@ -61,55 +53,7 @@ const std::string kArguments = "(Index=3, Caption=\"File not found\")";
 const std::string kLine =
     "[interceptor_bench] [00042] [00012.345] ->bulwshow : Sub Command5_Click\r\n";
 
-struct Viewer {
-    pid_t pid = -1;
-    std::string echoPath;
-};
-Viewer g_viewer;
 std::string g_folder;
-
-// Starts the viewer, quiet, with an echo socket beside its window, and waits for its "ready".
-bool startViewer()
-{
-    g_viewer.echoPath = g_folder + "/echo.sock";
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-    std::string program = BULWARK_VIEWER_PATH;
-    const char* argv[] = {program.c_str(), "--quiet", "--echo-socket", g_viewer.echoPath.c_str(),
-                          nullptr};
-    int spawned = posix_spawn(&g_viewer.pid, program.c_str(), &actions, nullptr,
-                              const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(errors[1]);
-    if (spawned != 0) {
-        close(errors[0]);
-        return false;
-    }
-    std::string said;
-    char chunk[256];
-    ssize_t n;
-    while (said.find('\n') == std::string::npos && (n = read(errors[0], chunk, sizeof chunk)) > 0)
-        said.append(chunk, static_cast<size_t>(n));
-    close(errors[0]);
-    if (said.rfind("ready ", 0) != 0) {
-        std::fprintf(stderr, "the viewer did not get ready: %s\n", said.c_str());
-        return false;
-    }
-    return true;
-}
-
-void stopViewer()
-{
-    if (g_viewer.pid > 0) {
-        kill(g_viewer.pid, SIGTERM);
-        waitpid(g_viewer.pid, nullptr, 0);
-    }
-}
 
 // Every output off, then the ones a benchmark asks for.
 void outputs(bool log, bool ring, bool viewer)
@@ -175,25 +119,7 @@ BENCHMARK(BM_PairViewerInAnotherProcess)->UseRealTime();
 
 void BM_BareSocketPingPong(benchmark::State& state)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, g_viewer.echoPath.c_str(), g_viewer.echoPath.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        state.SkipWithError("cannot reach the echo socket");
-        close(fd);
-        return;
-    }
-    for (auto _ : state) {
-        int32_t answer = 0;
-        if (send(fd, kLine.data(), kLine.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kLine.size()) ||
-            recv(fd, &answer, sizeof answer, MSG_WAITALL) != static_cast<ssize_t>(sizeof answer)) {
-            state.SkipWithError("the echo failed");
-            break;
-        }
-        benchmark::DoNotOptimize(answer);
-    }
-    close(fd);
+    benchsupport::measureFloor(state, kLine);
 }
 BENCHMARK(BM_BareSocketPingPong)->UseRealTime();
 
@@ -223,15 +149,15 @@ int main(int argc, char** argv)
     vb::App().EXEName = "interceptor_bench";
 
     int code = 0;
-    if (startViewer()) {
+    if (benchsupport::startViewer(g_folder, "ibench")) {
         bwSTART();
         benchmark::RunSpecifiedBenchmarks();
         bulwark::resetClient();
     } else {
-        std::fprintf(stderr, "cannot start the viewer %s\n", BULWARK_VIEWER_PATH);
+        std::fprintf(stderr, "cannot start the viewer\n");
         code = 1;
     }
-    stopViewer();
+    benchsupport::stopViewer();
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
