@@ -120,6 +120,13 @@ struct ClientState {
     int16_t hopCount = 0;
     std::vector<std::string> traceSnapshot;
     int16_t codePointerAtError = 0;
+
+    // Report dialog: the action code its Continue (0) or Break to (5) chose, the user's text as
+    // Continue found it, and the system text as the dialog held it when it closed; the error log
+    // prints the two texts.
+    int16_t dialogChoice = 0;
+    std::string keptUserText;
+    std::string keptSystemText;
 };
 
 // The client's state.
@@ -168,5 +175,14 @@ void waitForViewerRelease(win::Hwnd viewer);
 
 // Lets events run for as long as the report dialog is up.
 void waitWhileDialogUp();
+
+// ---- Report dialog ----
+
+// Shows the report dialog for the error in the error tables, modally, and returns the action
+// code chosen: 0 Continue, 5 Break to. A failure while filling the dialog is raised to the caller
+// with the dialog unloaded and the program's help file put back; the choice is then 0.
+int16_t pfShowDialog();
+// The rows of the dialog's call tree for the error in the error tables, first to last.
+std::vector<std::string> callTreeRows();
 
 }  // namespace bulwark

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -146,10 +147,15 @@ void Control::setBackColor(int32_t colour)
 void Control::setMouseMove(std::function<void(int16_t, int16_t, float, float)> handler)
 {
     if (m_widget == nullptr) return;
-    if (auto* watch = m_widget->findChild<MouseMoveWatch*>(QString(), Qt::FindDirectChildrenOnly))
-        watch->setHandler(std::move(handler));
-    else
-        new MouseMoveWatch(*m_widget, std::move(handler));
+    // MouseMoveWatch has no meta-object of its own, so findChild would take any child (a text
+    // box's editor) for one.
+    for (QObject* child : m_widget->children()) {
+        if (auto* watch = dynamic_cast<MouseMoveWatch*>(child)) {
+            watch->setHandler(std::move(handler));
+            return;
+        }
+    }
+    new MouseMoveWatch(*m_widget, std::move(handler));
 }
 
 Control* controlOf(QObject* object)
@@ -715,11 +721,18 @@ void ListBox::setHorizontalExtent(int32_t pixels)
 // than the extent are cut off, as in the original.
 void ListBox::updateGeometries()
 {
-    QListWidget::updateGeometries();
     QScrollBar* bar = horizontalScrollBar();
+    const int position = bar->value();
+    {
+        // The view's own range (the rows' width) would hide the bar, ours show it again, each
+        // change laying the view out anew, without end: the view's range is never shown.
+        const QSignalBlocker quiet(bar);
+        QListWidget::updateGeometries();
+    }
     const int visible = viewport()->width();
     bar->setRange(0, std::max(0, m_extent - visible));
     bar->setPageStep(std::max(1, visible));
+    bar->setValue(position);
 }
 
 // ---- PictureBox ------------------------------------------------------------------------------

@@ -1,0 +1,262 @@
+// The report dialog's driver: fills the dialog from the error tables, offers what fits where the
+// program runs, shows it modally and hands back the user's choice.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interceptor/bulwark_state.h"
+#include "interceptor/frmbulwark.h"
+#include "interceptor/steps.h"
+#include "platform/runtime/app.h"
+#include "platform/runtime/convert.h"
+#include "platform/runtime/err.h"
+#include "platform/runtime/text.h"
+#include "platform/ui/twips.h"
+
+namespace bulwark {
+
+namespace {
+
+constexpr std::string_view kChainJoint = " << ";
+constexpr std::string_view kRuntimeError = "Runtime error ";
+// What marks the rows that tell of an error.
+constexpr std::string_view kErrorRowMark = "Runtime error";
+constexpr std::string_view kTypeHere = "Type in what you where doing here.";
+constexpr std::string_view kHelpFile = "bulwark.hlp";
+
+bool isFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The first part of a joined text: the caller's own, before the first " << ".
+std::string beforeChain(const std::string& text)
+{
+    const size_t at = text.find(kChainJoint);
+    return at == std::string::npos ? text : text.substr(0, at);
+}
+
+std::string tabs(int count)
+{
+    return std::string(static_cast<size_t>(std::max(count, 0)), '\t');
+}
+
+// The last entry of the tables a hop count reaches: a longer chain than the tables hold is read
+// as far as they go.
+int lastEntry(int16_t hopCount)
+{
+    return std::clamp<int>(hopCount, 0, kErrorEntries - 1);
+}
+
+std::string errorText(const ErrorEntry& entry)
+{
+    return std::string(kRuntimeError) + vb::CStr(entry.number) + ", " + entry.description;
+}
+
+std::string onLine(int32_t line)
+{
+    return line > 0 ? " on line " + vb::CStr(line) : std::string();
+}
+
+// The trace level recorded with the error, no deeper than the snapshot holds.
+int snapshotLevel(const ClientState& c)
+{
+    if (c.traceSnapshot.empty()) return 0;
+    int level = 0;
+    ignoringErrors([&] { level = vb::CInt(vb::Val(c.traceSnapshot[0])); });
+    return std::clamp<int>(level, 0, static_cast<int>(c.traceSnapshot.size()) - 1);
+}
+
+// A snapshot entry without its level number and indentation: module, procedure and arguments.
+std::string tracedLocation(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    const int32_t separator = vb::InStr(text, " : ");
+    return vb::Trim(vb::Mid(text, separator + 2));
+}
+
+// Offers the details first, with Help and Break to, inside the development environment.
+void offerInside(frmBULWARK& dialog)
+{
+    dialog.Combo1->setListIndex(1);
+    dialog.centreOnScreen();
+    dialog.qvHelp->setCaption("Help");
+    dialog.qvHelp->setVisible(true);
+    vb::App().HelpFile = std::string(kHelpFile);
+    dialog.cmdWWW->setVisible(isFile(dialog.knowledgeBaseIndex()));
+}
+
+// Offers the user's text only (and the other panels when the system information is forced),
+// with Continue beside Print.
+void offerOutside(frmBULWARK& dialog, const ClientState& c)
+{
+    if (c.forceSystemInfo != True) {
+        for (int removed = 0; removed < 3; ++removed) dialog.Combo1->RemoveItem(1);
+    }
+    dialog.Combo1->setListIndex(0);
+    dialog.qvCtrlMore->setVisible(false);
+    ui::CommandButton& go = *dialog.qvCtrlContinue;
+    ui::setLeft(go, ui::Left(*dialog.bwPrint) - ui::Width(go) - 10);
+    dialog.centreOnScreen();
+    dialog.qvHelp->setVisible(false);
+    dialog.cmdWWW->setVisible(false);
+}
+
+std::string headerSentence(const ClientState& c)
+{
+    const std::string& program = vb::App().EXEName;
+    if (c.hopCount < 2) {
+        return "An unexpected '" + vb::LCase(c.errors[0].description) + "' error occured in " +
+               program + ".";
+    }
+    return "An unexpected '" + vb::LCase(c.errors[static_cast<size_t>(lastEntry(c.hopCount))].description) +
+           "' error occured in a component used by " + program + ".";
+}
+
+void fillDetails(frmBULWARK& dialog, const ClientState& c)
+{
+    const ErrorEntry& error = c.errors[0];
+    dialog.ErrModule->setCaption(" " + error.module);
+    dialog.errProject->setText(error.source);
+    dialog.ErrProcedure->setCaption(" " + error.procedure);
+    dialog.ErrLine->setCaption(error.line == 0 ? " line numbers not used - Code Pointer = " +
+                                                     vb::CStr(c.codePointerAtError)
+                                               : " " + vb::CStr(error.line));
+    dialog.ErrNo->setCaption(" " + vb::CStr(error.number));
+}
+
+// The chain, the received error first with the highest number, the origin last with number 1.
+void fillErrorList(frmBULWARK& dialog, const ClientState& c)
+{
+    const int last = lastEntry(c.hopCount);
+    dialog.errText->Clear();
+    for (int i = 0; i <= last; ++i) {
+        dialog.errText->AddItem("Error " + vb::CStr(last - i + 1) + " - " +
+                                c.errors[static_cast<size_t>(i)].description);
+    }
+    dialog.errText->setListIndex(0);
+}
+
+void fillCallTree(frmBULWARK& dialog)
+{
+    for (const std::string& row : callTreeRows()) dialog.qvCtrlCalls->AddItem(row);
+    for (int32_t row = 0; row < dialog.qvCtrlCalls->ListCount(); ++row) {
+        if (vb::InStr(dialog.qvCtrlCalls->List(row), kErrorRowMark) > 0) {
+            dialog.qvCtrlCalls->setListIndex(row);
+            break;
+        }
+    }
+}
+
+// Shows the details of the last entry of the chain: the received error, or the origin of a chain.
+void showDeepestError(frmBULWARK& dialog, ClientState& c)
+{
+    c.errors[0].helpFile = vb::Err().HelpFile;
+    c.errors[0].helpContext = vb::Err().HelpContext;
+    const int32_t last = dialog.errText->ListCount() - 1;
+    if (dialog.errText->ListIndex() == last)
+        dialog.errText_Click();  // chosen already: choosing it again shows it all the same
+    else
+        dialog.errText->setListIndex(last);
+}
+
+// Puts the program's help file back and gets rid of the dialog, however the showing ended.
+class ShowingScope {
+public:
+    ShowingScope() : m_helpFile(vb::App().HelpFile) {}
+    ~ShowingScope()
+    {
+        vb::App().HelpFile = m_helpFile;
+        ignoringErrors([] {
+            // A showing that failed half-way may have left it up; it can only go once hidden.
+            if (reportDialog().isLoaded()) reportDialog()->Hide();
+            reportDialog().reset();
+        });
+    }
+    ShowingScope(const ShowingScope&) = delete;
+    ShowingScope& operator=(const ShowingScope&) = delete;
+
+private:
+    std::string m_helpFile;
+};
+
+}  // namespace
+
+std::vector<std::string> callTreeRows()
+{
+    const ClientState& c = client();
+    std::vector<std::string> rows;
+    const auto add = [&](std::string_view kind, int indent, const std::string& text) {
+        rows.push_back(vb::Str(static_cast<int32_t>(rows.size() + 1)) + " : " + std::string(kind) +
+                       "\t" + tabs(indent) + text);
+    };
+
+    const ErrorEntry& error = c.errors[0];
+    const std::string reporting = beforeChain(error.module) + " : " + beforeChain(error.procedure);
+    int indent = -1;
+    size_t trapIndex = 0;
+
+    const int level = snapshotLevel(c);
+    for (int k = 1; k <= level; ++k) {
+        const std::string location = tracedLocation(c.traceSnapshot[static_cast<size_t>(k)]);
+        ++indent;
+        add("Call", indent, location);
+        const size_t at = static_cast<size_t>(k);
+        if (at < c.codePointers.size() && c.codePointers[at] > 0)
+            add("Code", indent, "Code Pointer = " + vb::CStr(c.codePointers[at]));
+        if (location.find(reporting) != std::string::npos) {
+            trapIndex = rows.size();
+            add("Trap", indent, errorText(error) + onLine(error.line));
+        }
+    }
+    // The innermost traced procedure, where the error arose, when it is not the reporting one.
+    if (static_cast<int64_t>(trapIndex) < static_cast<int64_t>(rows.size()) - 1)
+        add("Error", indent, errorText(error));
+
+    for (int j = 1; j <= lastEntry(c.hopCount); ++j) {
+        const ErrorEntry& link = c.errors[static_cast<size_t>(j)];
+        ++indent;
+        add("Call", indent,
+            beforeChain(link.source) + " : " + beforeChain(link.module) + " : " +
+                beforeChain(link.procedure));
+        add("Error", indent, errorText(link) + onLine(link.line));
+    }
+    return rows;
+}
+
+int16_t pfShowDialog()
+{
+    ClientState& c = client();
+    c.dialogChoice = 0;
+    ShowingScope scope;
+
+    frmBULWARK& dialog = *reportDialog();
+    dialog.ErrType->setText(c.errors[0].category);
+    dialog.qvCtrlCalls->Clear();
+    if (c.inDevelopmentEnvironment != False)
+        offerInside(dialog);
+    else
+        offerOutside(dialog, c);
+
+    dialog.lblErrCnt->setCaption(headerSentence(c));
+    dialog.Text1->setText(std::string(kTypeHere));
+    fillDetails(dialog, c);
+    fillErrorList(dialog, c);
+    dialog.lblErrCnt->setCaption(dialog.lblErrCnt->Caption() + "\r\n" +
+                                 vb::CStr(dialog.errText->ListCount()) + " error(s) are logged.");
+    fillCallTree(dialog);
+    showDeepestError(dialog, c);
+
+    dialog.Show(1);
+
+    const int16_t choice = c.dialogChoice;
+    c.keptSystemText = dialog.qvCtrlArgs->Text();
+    return choice;
+}
+
+}  // namespace bulwark
