@@ -323,28 +323,8 @@ void frmBULWARK::Form_Activate()
 
 void frmBULWARK::Form_Paint()
 {
-    // A control repainting itself is no paint of the window's: the original's controls are
-    // windows of their own, and taking the focus on their repaints would take it from the user.
-    if (!m_ownSurfacePainted) return;
     ignoringErrors([this] { qvCtrlContinue->setFocus(); });
     ignoringErrors([this] { qvCtrlArgs->setSelStart(0); });
-}
-
-bool frmBULWARK::eventFilter(QObject* watched, QEvent* event)
-{
-    // A move over a control that passes it on to the window is the control's, not the window's.
-    if (watched == client() && event->type() == QEvent::MouseMove &&
-        client()->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr) {
-        return false;
-    }
-    if (watched == client() && event->type() == QEvent::Paint) {
-        QRegion own = static_cast<QPaintEvent*>(event)->region();
-        for (QWidget* child : client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (child->isVisible()) own -= child->geometry();
-        }
-        m_ownSurfacePainted = !own.isEmpty();
-    }
-    return ui::Form::eventFilter(watched, event);
 }
 
 void frmBULWARK::Form_QueryUnload(int16_t& Cancel, int16_t /*UnloadMode*/)

@@ -90,7 +90,6 @@ protected:
     void Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y) override;
 
     // Tells the window's own paints and mouse moves from those its controls pass on to it.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The collector's writer: each line goes in at the end of qvCtrlArgs.
@@ -107,7 +106,6 @@ private:
 
     bool m_collected = false;
     // Whether the last paint of the window reached its own surface, not only a control's.
-    bool m_ownSurfacePainted = true;
     std::string m_status;
 };
 

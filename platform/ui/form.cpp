@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -343,10 +345,17 @@ void Form::resizeEvent(QResizeEvent* event)
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_client || !m_loaded) return QWidget::eventFilter(watched, event);
+    // The original's controls are windows of their own: a control repainting itself, or a
+    // mouse move over a control that Qt passes on to the window, is no event of the form's.
     if (event->type() == QEvent::Paint) {
-        vb::runEventHandler([this] { Form_Paint(); });
+        QRegion own = static_cast<QPaintEvent*>(event)->region();
+        for (QWidget* child : m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(m_client)) own -= child->geometry();
+        }
+        if (!own.isEmpty()) vb::runEventHandler([this] { Form_Paint(); });
     } else if (event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
+        if (m_client->childAt(move->position().toPoint()) != nullptr) return false;
         int16_t buttons = 0;
         if (move->buttons() & Qt::LeftButton) buttons |= 1;
         if (move->buttons() & Qt::RightButton) buttons |= 2;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,6 +37,7 @@ public:
     bool refuseQuery = false;
     bool refuseUnload = false;
     bool refuseWhileVisible = false;  // the report dialog's rule
+    bool logPaints = false;           // paints come whenever the platform likes
     std::function<void(int16_t&, int16_t)> keyDown;
 
 protected:
@@ -50,6 +53,15 @@ protected:
         if (refuseUnload) cancel = 1;
     }
     void Form_Activate() override { m_log->push_back("Activate"); }
+    void Form_Paint() override
+    {
+        if (logPaints) m_log->push_back("Paint");
+    }
+    void Form_MouseMove(int16_t button, int16_t shift, float x, float y) override
+    {
+        m_log->push_back("MouseMove " + std::to_string(button) + " " + std::to_string(shift) + " " +
+                         std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
+    }
     void Form_KeyDown(int16_t& keyCode, int16_t shift) override
     {
         m_log->push_back("KeyDown " + std::to_string(keyCode) + " " + std::to_string(shift));
@@ -100,6 +112,34 @@ TEST_F(FormTest, LoadRunsTheLoadHandlerWithoutShowing)
     EXPECT_TRUE(form->isLoaded());
     EXPECT_FALSE(form->Visible());
     EXPECT_EQ(formNames(), std::vector<std::string>{"frmTest"});
+}
+
+TEST_F(FormTest, MovesAndPaintsOfAControlAreNotTheFormsOwn)
+{
+    auto* form = new LogForm(log);
+    form->logPaints = true;
+    form->Load();
+    form->setClientSize(3000, 3000);
+    auto* button = new ui::CommandButton(form->client(), "Command1");
+    ui::Move(*button, 0, 0, 1500, 1500);
+    button->show();
+    log->clear();
+
+    // Qt passes a move the button ignores on to the window, in the window's coordinates.
+    const QPointF overButton(5, 5);
+    const QPointF overForm(ui::pixelsX(2000), ui::pixelsY(2000));
+    for (QPointF at : {overButton, overForm}) {
+        QMouseEvent move(QEvent::MouseMove, at, form->client()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form->client(), &move);
+    }
+    QPaintEvent buttonOnly(QRect(ui::pixelsX(100), ui::pixelsY(100), 4, 4));
+    QApplication::sendEvent(form->client(), &buttonOnly);
+    QPaintEvent formSurface(QRect(ui::pixelsX(2000), ui::pixelsY(2000), 4, 4));
+    QApplication::sendEvent(form->client(), &formSurface);
+
+    const std::string twips = std::to_string(static_cast<int>(ui::twipsX(ui::pixelsX(2000))));
+    EXPECT_EQ(*log, (Log{"MouseMove 0 0 " + twips + " " + twips, "Paint"}));
 }
 
 TEST_F(FormTest, ModalShowReturnsOnceAQueuedActionHidesTheForm)
