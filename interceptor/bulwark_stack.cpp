@@ -5,6 +5,7 @@
 #include "interceptor/bulwark_state.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -131,7 +132,8 @@ void unbalancedExit(const std::string& module, const std::string& procedure)
 
 void waitWhileDialogUp()
 {
-    while (client().dialogUp != False) ui::DoEvents();
+    // The dialog's own buttons clear the flag from an event, so waiting for events costs no time.
+    while (client().dialogUp != False) ui::DoEventsWaiting(std::chrono::milliseconds(50));
 }
 
 }  // namespace bulwark

@@ -3,6 +3,7 @@
 
 #include "interceptor/bulwark_state.h"
 
+#include <chrono>
 #include <string_view>
 
 #include "platform/desktop/desktop.h"
@@ -19,6 +20,7 @@ constexpr int32_t kTitleBuffer = 255;
 // Hold polls: wParam 1 asks "still holding?" (0: no), wParam 2 asks "released?" (non-zero: yes).
 constexpr int32_t kStillHolding = 1;
 constexpr int32_t kReleased = 2;
+constexpr std::chrono::milliseconds kPollInterval(10);
 
 }  // namespace
 
@@ -42,7 +44,9 @@ void waitForViewerRelease(win::Hwnd viewer)
 {
     for (;;) {
         if (win::SendMessage(viewer, kViewerHoldMessage, kStillHolding) == 0) return;
-        ui::DoEvents();
+        // A pause between polls keeps a long hold from spinning the processor; the host's
+        // events still run as they come.
+        ui::DoEventsWaiting(kPollInterval);
         if (win::SendMessage(viewer, kViewerHoldMessage, kReleased) != 0) return;
     }
 }

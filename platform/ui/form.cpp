@@ -682,4 +682,14 @@ int DoEvents()
     return static_cast<int>(loadedForms().size());
 }
 
+void DoEventsWaiting(std::chrono::milliseconds most)
+{
+    if (QCoreApplication::instance() == nullptr) return;
+    // The timer is the event that ends the wait when nothing else comes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(most);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 }  // namespace ui

@@ -13,6 +13,7 @@
 // those that come from the event loop (activation, paint, keys, mouse, the close box) run as
 // event handlers do (vb::runEventHandler).
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -252,5 +253,8 @@ ModalProblemHandler setModalProblemHandler(ModalProblemHandler handler);
 
 // Handles every pending event, as the original's DoEvents; returns the number of loaded forms.
 int DoEvents();
+// As DoEvents, but when no event is pending waits for one, at most `most`: for loops that wait
+// on something an event will change, without spinning the processor.
+void DoEventsWaiting(std::chrono::milliseconds most);
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,19 @@ TEST_F(FormTest, MovesAndPaintsOfAControlAreNotTheFormsOwn)
 
     const std::string twips = std::to_string(static_cast<int>(ui::twipsX(ui::pixelsX(2000))));
     EXPECT_EQ(*log, (Log{"MouseMove 0 0 " + twips + " " + twips, "Paint"}));
+}
+
+TEST_F(FormTest, DoEventsWaitingReturnsAsSoonAsAnEventHasRun)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    const auto start = std::chrono::steady_clock::now();
+    ui::DoEventsWaiting(std::chrono::seconds(30));
+    EXPECT_TRUE(ran);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // With nothing to do it gives up after the time asked.
+    ui::DoEventsWaiting(std::chrono::milliseconds(1));
 }
 
 TEST_F(FormTest, ModalShowReturnsOnceAQueuedActionHidesTheForm)
