@@ -185,4 +185,11 @@ int16_t pfShowDialog();
 // The rows of the dialog's call tree for the error in the error tables, first to last.
 std::vector<std::string> callTreeRows();
 
+// ---- Error log and mailed report ----
+
+// Appends one report of the error in the error tables to the error log.
+void pfLogError();
+// Mails one report of the error in the error tables to the report e-mail address.
+void pfMailReport();
+
 }  // namespace bulwark
