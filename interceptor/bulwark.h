@@ -38,6 +38,11 @@ void bwCODEPOINTER();
 void bwMESSAGE(const vb::Variant& value);
 void bwMESSAGEIF(int16_t condition, const std::string& text);
 
+// Reports the current run-time error for the trap of (module, procedure) and returns its action
+// code: 0, 3, 4 leave, 1 retry, 2 next statement, 5 break then retry; clears the error, except
+// while bwDisabled is True, when it returns 0 at once.
+int16_t bwERROR(const std::string& module, const std::string& procedure);
+
 // A stopwatch of the host's own; bwTIMERREAD gives the seconds as "###.000".
 void bwTIMERSTART();
 void bwTIMERSTOP();
