@@ -7,9 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "bench/viewer_floor.h"
@@ -46,23 +43,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    // A registry of its own, so that no other window on the machine takes part.
-    char pattern[] = "/tmp/bulwark-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
-    int code = 0;
-    if (benchsupport::startViewer(pattern, "bench")) {
+    benchsupport::ViewerFloor floor{"bulwark-bench", "bench"};
+    if (floor.ready())
         benchmark::RunSpecifiedBenchmarks();
-    } else {
-        std::fprintf(stderr, "cannot start the viewer\n");
-        code = 1;
-    }
-    benchsupport::stopViewer();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
-    return code;
+    return floor.ready() ? 0 : 1;
 }

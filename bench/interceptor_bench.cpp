@@ -12,7 +12,6 @@
 #include <QApplication>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,14 +131,10 @@ int main(int argc, char** argv)
 
     // A registry, Windows directory and executable folder of its own, so that no other window
     // or settings file on the machine takes part.
-    char pattern[] = "/tmp/bulwark-ibench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    g_folder = pattern;
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
-    setenv("BULWARK_WINDIR", pattern, 1);
+    benchsupport::ViewerFloor floor{"bulwark-ibench", "ibench"};
+    if (!floor.ready()) return 1;
+    g_folder = floor.folder();
+    setenv("BULWARK_WINDIR", g_folder.c_str(), 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     char qtName[] = "interceptor_bench";
@@ -148,18 +143,9 @@ int main(int argc, char** argv)
     vb::App().Path = g_folder;
     vb::App().EXEName = "interceptor_bench";
 
-    int code = 0;
-    if (benchsupport::startViewer(g_folder, "ibench")) {
-        bwSTART();
-        benchmark::RunSpecifiedBenchmarks();
-        bulwark::resetClient();
-    } else {
-        std::fprintf(stderr, "cannot start the viewer\n");
-        code = 1;
-    }
-    benchsupport::stopViewer();
+    bwSTART();
+    benchmark::RunSpecifiedBenchmarks();
+    bulwark::resetClient();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
-    return code;
+    return 0;
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
@@ -25,8 +27,8 @@ struct Viewer {
 };
 Viewer g_viewer;
 
-}  // namespace
-
+// Starts the viewer, quiet, with an echo socket in folder beside its window, and waits until
+// it has registered. The registry is the one XDG_RUNTIME_DIR names.
 bool startViewer(const std::string& folder, const std::string& suffix)
 {
     g_viewer.echoPath = folder + "/echo.sock";
@@ -72,6 +74,32 @@ void stopViewer()
         waitpid(g_viewer.pid, nullptr, 0);
         g_viewer.pid = -1;
     }
+    g_viewer.handle = 0;
+}
+
+}  // namespace
+
+ViewerFloor::ViewerFloor(const std::string& folderPrefix, const std::string& suffix)
+{
+    std::string pattern = "/tmp/" + folderPrefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return;
+    }
+    m_folder = pattern;
+    setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+    m_ready = startViewer(m_folder, suffix);
+    if (!m_ready)
+        std::fprintf(stderr, "cannot start the viewer\n");
+}
+
+ViewerFloor::~ViewerFloor()
+{
+    stopViewer();
+    if (m_folder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
 }
 
 win::Hwnd viewerWindow() { return g_viewer.handle; }

@@ -11,10 +11,28 @@
 
 namespace benchsupport {
 
-// Starts the viewer, quiet, with an echo socket in folder beside its window, and waits until
-// it has registered. The registry is the one XDG_RUNTIME_DIR names.
-bool startViewer(const std::string& folder, const std::string& suffix);
-void stopViewer();
+// A world of the benchmark's own while it lives: a new folder under /tmp, named by XDG_RUNTIME_DIR
+// so that no other window on the machine takes part, and the viewer, quiet, registered in it
+// with an echo socket beside its window. On the way out the viewer is stopped and the folder
+// removed. One at a time.
+class ViewerFloor {
+public:
+    // Says on standard error what failed, if anything; see ready().
+    ViewerFloor(const std::string& folderPrefix, const std::string& suffix);
+    ~ViewerFloor();
+    ViewerFloor(const ViewerFloor&) = delete;
+    ViewerFloor& operator=(const ViewerFloor&) = delete;
+
+    // The folder was made and the viewer is running.
+    bool ready() const { return m_ready; }
+    // The folder; empty when it could not be made.
+    const std::string& folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    bool m_ready = false;
+};
+
 // The viewer's window, once started.
 win::Hwnd viewerWindow();
 

@@ -10,6 +10,7 @@
 
 #include "interceptor/bulwark.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/viewer_protocol.h"
 
 namespace bulwark {
 
@@ -25,8 +26,8 @@ inline constexpr int kErrorEntries = 11;
 inline constexpr uint32_t kClientErrorMode = 0x8001;
 
 // The viewer's answer to a line that asks the client to hold, and the message of the handshake.
-inline constexpr int32_t kViewerHoldReply = 128;
-inline constexpr uint32_t kViewerHoldMessage = win::WM_USER + 100;
+using win::kViewerHoldReply;
+using win::kViewerHoldMessage;
 
 // The circular log's records.
 inline constexpr int64_t kRingHeaderBytes = 512;

@@ -7,19 +7,16 @@
 #include <string_view>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/viewer_protocol.h"
 #include "platform/ui/form.h"
 
 namespace bulwark {
 
 namespace {
 
-constexpr std::string_view kViewerTitle = "Tarnwick Bulwark";
-constexpr std::string_view kViewerTitlePrefix = "Tarnwick Bulwark -";
 constexpr int32_t kTitleBuffer = 255;
 
-// Hold polls: wParam 1 asks "still holding?" (0: no), wParam 2 asks "released?" (non-zero: yes).
-constexpr int32_t kStillHolding = 1;
-constexpr int32_t kReleased = 2;
+// The pause between the two polls of a hold round (viewer_protocol.h).
 constexpr std::chrono::milliseconds kPollInterval(10);
 
 }  // namespace
@@ -29,7 +26,7 @@ win::Hwnd findTraceViewer()
     for (win::Hwnd window = win::GetWindow(win::GetDesktopWindow(), win::GW_CHILD); window != 0;
          window = win::GetWindow(window, win::GW_HWNDNEXT)) {
         const std::string title = win::GetWindowText(window, kTitleBuffer);
-        if (title == kViewerTitle || title.starts_with(kViewerTitlePrefix)) return window;
+        if (title == win::kViewerTitle || title.starts_with(win::kViewerTitlePrefix)) return window;
     }
     return 0;
 }
@@ -43,11 +40,11 @@ int32_t sendLineToViewer(win::Hwnd viewer, const std::string& line)
 void waitForViewerRelease(win::Hwnd viewer)
 {
     for (;;) {
-        if (win::SendMessage(viewer, kViewerHoldMessage, kStillHolding) == 0) return;
+        if (win::SendMessage(viewer, kViewerHoldMessage, win::kViewerStillHolding) == 0) return;
         // A pause between polls keeps a long hold from spinning the processor; the host's
         // events still run as they come.
         ui::DoEventsWaiting(kPollInterval);
-        if (win::SendMessage(viewer, kViewerHoldMessage, kReleased) != 0) return;
+        if (win::SendMessage(viewer, kViewerHoldMessage, win::kViewerReleased) != 0) return;
     }
 }
 

@@ -4,28 +4,26 @@
 
 #include <cstdint>
 #include <exception>
-#include <new>
 #include <optional>
 #include <utility>
 
 #include "platform/runtime/err.h"
+#include "platform/runtime/trap.h"
 
 namespace bulwark {
 
 // Runs one step; the number of the run-time error it failed with, none when it went through.
-// Out of memory counts as error 7 and any other library failure as 51, as the run time traps them.
+// Failures count as the run time traps them (vb::runtimeErrorOf); other exceptions pass untouched.
 template <class Step>
 std::optional<int32_t> failureOf(Step&& step)
 {
     try {
         std::forward<Step>(step)();
         return std::nullopt;
-    } catch (const vb::RuntimeError& error) {
-        return error.number();
-    } catch (const std::bad_alloc&) {
-        return 7;
-    } catch (const std::exception&) {
-        return 51;
+    } catch (...) {
+        const std::optional<vb::RuntimeError> error = vb::runtimeErrorOf(std::current_exception());
+        if (!error) throw;
+        return error->number();
     }
 }
 

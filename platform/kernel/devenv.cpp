@@ -1,8 +1,8 @@
 #include "platform/kernel/devenv.h"
 
+#include "platform/kernel/readfile.h"
+
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace win {
@@ -13,9 +13,7 @@ class ProcDevEnvBackend final : public DevEnvBackend {
 public:
     bool tracerAttached() override
     {
-        std::ifstream in("/proc/self/status", std::ios::binary);
-        std::string status{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return tracerInStatus(status);
+        return tracerInStatus(readWhole("/proc/self/status"));
     }
     void raiseBreakpoint() override { std::raise(SIGTRAP); }
 };

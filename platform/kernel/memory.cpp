@@ -1,10 +1,10 @@
 #include "platform/kernel/memory.h"
 
+#include "platform/kernel/readfile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,12 +12,6 @@
 namespace win {
 
 namespace {
-
-std::string readWhole(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The value of a "Key:   1234 kB" line, in bytes; nullopt when the key is not there.
 std::optional<uint64_t> kilobytesField(std::string_view text, std::string_view key)

@@ -1,23 +1,16 @@
 #include "platform/kernel/wave.h"
 
+#include "platform/kernel/readfile.h"
 #include "platform/kernel/textcut.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 namespace win {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string_view trimmed(std::string_view text)
 {

@@ -24,12 +24,11 @@ std::optional<Failure> attempt(const std::function<void()>& statement)
     try {
         statement();
         return std::nullopt;
-    } catch (const RuntimeError& error) {
-        return Failure{error, std::current_exception()};
-    } catch (const std::bad_alloc&) {
-        return Failure{standardError(7), std::current_exception()};
-    } catch (const std::exception&) {
-        return Failure{standardError(51), std::current_exception()};
+    } catch (...) {
+        std::exception_ptr thrown = std::current_exception();
+        std::optional<RuntimeError> error = runtimeErrorOf(thrown);
+        if (!error) throw;
+        return Failure{std::move(*error), std::move(thrown)};
     }
 }
 
@@ -47,6 +46,22 @@ UnhandledErrorReport& unhandledErrorReport()
 }
 
 }  // namespace
+
+std::optional<RuntimeError> runtimeErrorOf(const std::exception_ptr& thrown)
+{
+    if (!thrown) return std::nullopt;
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const RuntimeError& error) {
+        return error;
+    } catch (const std::bad_alloc&) {
+        return standardError(7);
+    } catch (const std::exception&) {
+        return standardError(51);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 TrapRunner::TrapRunner(Handler handler)
 {

@@ -13,7 +13,9 @@
 //     // the exit part follows run()
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,11 @@ private:
     Handler m_handler;
     int32_t m_lastLine = 0;   // Erl reports the last numbered line reached, as the original does
 };
+
+// The run-time error a caught exception stands for: a RuntimeError as it is, std::bad_alloc as
+// error 7 (out of memory), any other std::exception as 51 (internal error). None for exceptions of
+// other kinds (a test's way out of End): they are no run-time errors and must pass untouched.
+std::optional<RuntimeError> runtimeErrorOf(const std::exception_ptr& thrown);
 
 // Shows an error no trap caught; the program ends (exit code 1) once it returns.
 using UnhandledErrorReport = std::function<void(const RuntimeError&)>;

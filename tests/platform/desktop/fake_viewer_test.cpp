@@ -10,26 +10,16 @@
 #include "platform/desktop/desktop.h"
 #include "tests/platform/desktop/helpers.h"
 #include "tests/support/fake_viewer.h"
-#include "tests/support/runtime_dir.h"
 
 namespace {
 
 using desktoptest::holdUntilReleased;
+using desktoptest::kHoldMessage;
 using desktoptest::sendAcross;
+using desktoptest::sendLine;
 using testsupport::FakeViewer;
-using testsupport::ScopedRuntimeDir;
 
-constexpr uint32_t kHoldMessage = win::WM_USER + 100;
-
-int32_t sendLine(win::Hwnd viewer, const std::string& line)
-{
-    return win::SendMessage(viewer, win::WM_SETTEXT, static_cast<int32_t>(line.size()), line);
-}
-
-class FakeViewerTest : public testing::Test {
-protected:
-    ScopedRuntimeDir m_runtime;
-};
+class FakeViewerTest : public desktoptest::OwnRegistryTest {};
 
 TEST_F(FakeViewerTest, IsFoundByTitleAndRecordsLinesFromAnyThread)
 {

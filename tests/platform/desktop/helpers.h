@@ -1,13 +1,14 @@
 #pragma once
 // Small helpers of the desktop suite: running the event loop until something has happened (a
-// deadline only guards against a hang), and sending from another thread so that a window of
-// this process is reached through its socket.
+// deadline only guards against a hang), sending from another thread so that a window of this
+// process is reached through its socket, and the sender's side of the viewer's line protocol.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,8 +22,24 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/peer.h"
+#include "platform/desktop/viewer_protocol.h"
+#include "tests/support/runtime_dir.h"
 
 namespace desktoptest {
+
+inline constexpr uint32_t kHoldMessage = win::kViewerHoldMessage;
+
+// A test whose windows, and the processes it starts, meet in a registry of their own.
+class OwnRegistryTest : public testing::Test {
+protected:
+    testsupport::ScopedRuntimeDir m_runtime;
+};
+
+// Sends one trace line as a traced program does; the viewer's answer.
+inline int32_t sendLine(win::Hwnd viewer, const std::string& line)
+{
+    return win::SendMessage(viewer, win::WM_SETTEXT, static_cast<int32_t>(line.size()), line);
+}
 
 // Runs the event loop until done() holds; false when the deadline passed first.
 inline bool runUntil(const std::function<bool()>& done,
@@ -104,18 +121,17 @@ private:
 };
 
 // The held program's side of a hold, as a traced program plays it after a line was answered
-// 128: ask with 1124 and wParam 1 (a reply of 0 ends the hold), let its own events run, ask
-// with wParam 2 (a non-zero reply ends it). The rounds it took; -1 when the deadline passed.
+// kViewerHoldReply: ask "still holding?" (a reply of 0 ends the hold), let its own events run,
+// ask "released?" (a non-zero reply ends it). The rounds it took; -1 when the deadline passed.
 inline int holdUntilReleased(win::Hwnd viewer,
                              std::chrono::milliseconds deadline = std::chrono::seconds{10})
 {
-    constexpr uint32_t kHoldMessage = win::WM_USER + 100;
     QDeadlineTimer timer{deadline};
     for (int rounds = 1;; ++rounds) {
-        if (win::SendMessage(viewer, kHoldMessage, 1) == 0)
+        if (win::SendMessage(viewer, kHoldMessage, win::kViewerStillHolding) == 0)
             return rounds;
         QCoreApplication::processEvents();
-        if (win::SendMessage(viewer, kHoldMessage, 2) != 0)
+        if (win::SendMessage(viewer, kHoldMessage, win::kViewerReleased) != 0)
             return rounds;
         if (timer.hasExpired())
             return -1;

@@ -16,31 +16,21 @@
 #include "platform/desktop/registry.h"
 #include "tests/platform/desktop/helpers.h"
 #include "tests/support/fake_viewer.h"
-#include "tests/support/runtime_dir.h"
 #include "tests/support/viewer_process.h"
 
 namespace {
 
 using desktoptest::ForeignPeerGuard;
 using desktoptest::holdUntilReleased;
+using desktoptest::kHoldMessage;
 using desktoptest::sendAcross;
+using desktoptest::sendLine;
 using desktoptest::walkHandles;
 using desktoptest::walkTitles;
 using testsupport::FakeViewer;
-using testsupport::ScopedRuntimeDir;
 using testsupport::ViewerProcess;
 
-constexpr uint32_t kHoldMessage = win::WM_USER + 100;
-
-int32_t sendLine(win::Hwnd viewer, const std::string& line)
-{
-    return win::SendMessage(viewer, win::WM_SETTEXT, static_cast<int32_t>(line.size()), line);
-}
-
-class ViewerProcessTest : public testing::Test {
-protected:
-    ScopedRuntimeDir m_runtime;
-};
+class ViewerProcessTest : public desktoptest::OwnRegistryTest {};
 
 TEST_F(ViewerProcessTest, ProcessesFindEachOthersWindowsByTitleNewestFirst)
 {

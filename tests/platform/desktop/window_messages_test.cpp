@@ -21,6 +21,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/registered_window.h"
 #include "platform/desktop/registry.h"
+#include "platform/desktop/viewer_protocol.h"
 #include "platform/desktop/wire.h"
 #include "tests/platform/desktop/helpers.h"
 #include "tests/support/runtime_dir.h"
@@ -77,13 +78,13 @@ TEST_F(RecordingWindowTest, FromAnotherThreadItGoesThroughTheSocket)
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.reply, static_cast<int32_t>(line.size()) + 100);
     }
-    auto hold = sendAcross(handle(), win::WM_USER + 100, 2, "");
+    auto hold = sendAcross(handle(), win::kViewerHoldMessage, win::kViewerReleased, "");
     EXPECT_EQ(hold.reply, 100);
     ASSERT_EQ(received.size(), 4u);
     EXPECT_EQ(received[0].text, line);
     EXPECT_EQ(received[2].text, line);
-    EXPECT_EQ(received[3].message, win::WM_USER + 100);
-    EXPECT_EQ(received[3].wParam, 2);
+    EXPECT_EQ(received[3].message, win::kViewerHoldMessage);
+    EXPECT_EQ(received[3].wParam, win::kViewerReleased);
     EXPECT_EQ(received[3].text, "");
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/drives.h"
 #include "tests/support/fake_system.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -230,18 +231,15 @@ class MountTableFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("sysfacts-mounts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder / "with space");
         fs::create_directories(folder / "data");
         std::ofstream(folder / "hosts") << "127.0.0.1 localhost\n";
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void writeTable(const std::string& text) { std::ofstream(folder / "mounts") << text; }
 
-    fs::path folder;
+    testsupport::TempFolder temp{"sysfacts-mounts"};
+    const fs::path folder = temp.path();
 };
 
 TEST_F(MountTableFile, EscapedNamesAreDecodedAndSingleFilesSkipped)

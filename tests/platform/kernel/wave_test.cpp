@@ -2,6 +2,7 @@
 
 #include "platform/kernel/wave.h"
 #include "tests/support/fake_system.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,21 +54,13 @@ TEST(WavePcm, PlaybackDevicesAreListedCaptureOnlyOnesNot)
 
 class AsoundFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("sysfacts-asound-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     void write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
 
     // Installs the real backend over the test's folder for the rest of the test.
     void useFolder(const fs::path& asound) { previous = setWaveBackend(makeAlsaWaveBackend(asound)); }
 
-    fs::path folder;
+    testsupport::TempFolder temp{"sysfacts-asound"};
+    const fs::path folder = temp.path();
     std::unique_ptr<WaveBackend> previous;
     ~AsoundFolder() override
     {

@@ -3,11 +3,11 @@
 #include "platform/runtime/err.h"
 #include "platform/runtime/text.h"
 #include "tests/support/fake_locale.h"
+#include "tests/support/runtime_error_of.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace vb {
@@ -16,17 +16,7 @@ namespace {
 using fakes::germanLocale;
 using fakes::ScopedLocale;
 using fakes::usLocale;
-
-// The run-time error number a call raises, 0 when it raises none.
-int32_t errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 // ---- Val ----
 

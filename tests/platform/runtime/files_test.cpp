@@ -2,6 +2,7 @@
 
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
+#include "tests/support/runtime_error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::errorOf;
 using vb::OpenMode;
-
-// The error number a call raises, 0 when it succeeds.
-int32_t errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const vb::RuntimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 // A fresh folder for each test; every file number is closed and the current directory restored
 // afterwards, so no test sees another's leftovers.

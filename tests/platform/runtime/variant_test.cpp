@@ -3,10 +3,10 @@
 #include "platform/runtime/err.h"
 #include "platform/runtime/text.h"
 #include "tests/support/fake_locale.h"
+#include "tests/support/runtime_error_of.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 
 namespace vb {
@@ -15,16 +15,7 @@ namespace {
 using fakes::germanLocale;
 using fakes::ScopedLocale;
 using fakes::usLocale;
-
-int32_t errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 struct NumericCase {
     const char* text;

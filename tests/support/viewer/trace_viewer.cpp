@@ -29,14 +29,14 @@ int32_t TraceViewer::answer(const win::Message& msg)
         return kHoldReply;
     }
     if (msg.message == kHoldMessage) {
-        if (msg.wParam == 1) {
+        if (msg.wParam == win::kViewerStillHolding) {
             if (m_held && m_releaseAfter > 0 && m_polls >= m_releaseAfter)
                 m_held = false;
             if (m_held)
                 ++m_polls;
             return m_held ? 1 : 0;
         }
-        if (msg.wParam == 2)
+        if (msg.wParam == win::kViewerReleased)
             return m_held ? 0 : 1;
     }
     return 0;

@@ -1,11 +1,8 @@
 #pragma once
-// The trace viewer's side of the line protocol, shared by the stand-in viewer program and the
-// in-process fake: a window titled "Tarnwick Bulwark" (or "Tarnwick Bulwark - " and a suffix)
-// that takes one line per WM_SETTEXT and can hold the program that sent it.
-//
-// A hold: the viewer answers a line with 128; the sender then polls with message 1124 until
-// released: wParam 1 is answered non-zero while the hold stands, wParam 2 is answered 0 while
-// it stands and non-zero once it has ended.
+// The trace viewer's side of the line protocol (platform/desktop/viewer_protocol.h), shared by the
+// stand-in viewer program and the in-process fake: a window titled "Tarnwick Bulwark" (or
+// "Tarnwick Bulwark - " and a suffix) that takes one line per WM_SETTEXT and can hold the program
+// that sent it.
 
 #include <cstdint>
 #include <functional>
@@ -13,14 +10,15 @@
 #include <string_view>
 
 #include "platform/desktop/registered_window.h"
+#include "platform/desktop/viewer_protocol.h"
 
 namespace testsupport {
 
 class TraceViewer {
 public:
-    static constexpr std::string_view kTitle = "Tarnwick Bulwark";
-    static constexpr uint32_t kHoldMessage = win::WM_USER + 100;
-    static constexpr int32_t kHoldReply = 128;
+    static constexpr std::string_view kTitle = win::kViewerTitle;
+    static constexpr uint32_t kHoldMessage = win::kViewerHoldMessage;
+    static constexpr int32_t kHoldReply = win::kViewerHoldReply;
     // The answer to a line that doesn't start a hold (WM_SETTEXT's "text set").
     static constexpr int32_t kLineTaken = 1;
 
