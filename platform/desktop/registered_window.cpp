@@ -1,5 +1,6 @@
 #include "platform/desktop/registered_window.h"
 
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -26,8 +27,6 @@ namespace {
 
 // Handles below this are never given to registered windows (the desktop has one of them).
 constexpr uint32_t kFirstHandle = 0x00100000;
-// Bounds what one misbehaving sender can make a window hold open.
-constexpr size_t kMaxConnections = 64;
 
 // The windows of this process, for messages sent from their own thread.
 struct LocalWindow {
@@ -171,7 +170,8 @@ void RegisteredWindow::acceptPending()
                 continue;
             return;
         }
-        if (!peerIsSameUser(fd) || m_connections.size() >= kMaxConnections) {
+        if (!peerIsSameUser(fd) ||
+            (m_connections.size() >= kMaxConnections && !closeOldestIdleConnection())) {
             close(fd);
             continue;
         }
@@ -250,6 +250,26 @@ void RegisteredWindow::readFrom(const std::shared_ptr<Connection>& connection)
         used += total;
     }
     c.pending.erase(0, used);
+}
+
+// A kept connection that no request is using makes room for a new sender: one that has
+// nothing with the handler, nothing begun and nothing waiting to be read. Its sender finds it
+// closed at its next message and connects again; a message sent just as it closes was never
+// read, and the sender sends it once more on the new connection.
+bool RegisteredWindow::closeOldestIdleConnection()
+{
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        Connection& c = **it;
+        if (c.fd >= 0) {
+            int unread = 0;
+            if (c.busy || !c.pending.empty() || ioctl(c.fd, FIONREAD, &unread) != 0 || unread != 0)
+                continue;
+            closeConnection(c);
+        }
+        m_connections.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void RegisteredWindow::closeConnection(Connection& connection)

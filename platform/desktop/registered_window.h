@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,7 +37,14 @@ public:
     RegisteredWindow(const RegisteredWindow&) = delete;
     RegisteredWindow& operator=(const RegisteredWindow&) = delete;
 
+    // Connections a window holds open at once. Senders keep theirs between messages; at the
+    // limit the oldest idle one is closed to let a new sender in (it connects again when it
+    // next sends), and a new sender is refused only when every connection has a request going.
+    static constexpr size_t kMaxConnections = 64;
+
     Hwnd handle() const { return m_handle; }
+    // Connections open to the window now.
+    size_t connectionCount() const { return m_connections.size(); }
     const std::string& title() const { return m_title; }
     // Changes the title other processes read; throws DesktopError when it can't be written.
     void setTitle(std::string title);
@@ -50,6 +58,7 @@ private:
     void acceptPending();
     void readFrom(const std::shared_ptr<Connection>& connection);
     void closeConnection(Connection& connection);
+    bool closeOldestIdleConnection();
 
     std::string m_folder;
     std::string m_title;

@@ -240,7 +240,7 @@ int32_t sendOverSocket(Hwnd hwnd, const Message& message)
         links.drop(hwnd);
         link = nullptr;
         // A kept connection may have been closed by a window that has since gone or started
-        // over; a fresh one tells.
+        // over, or that closed it, idle, to let another sender in; a fresh one tells.
         if (outcome != Outcome::PeerClosed || !reused)
             return 0;
         reused = false;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -370,20 +371,79 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes content beside the file under a temporary name, flushes it to the disk and renames it
-// over the file, so that the file is at every moment either the old one or the new one.
-bool replaceFile(const std::string& path, std::string_view content, const struct stat* old,
-                 ProfileFileCalls& calls)
+// The file a write replaces: through a symbolic link the file it points at, not the link.
+std::string replacedFile(const std::string& path)
 {
-    // Through a symbolic link the file it points at is replaced, not the link.
-    std::string target = path;
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
+            std::string target = real;
             std::free(real);
+            return target;
         }
     }
+    return path;
+}
+
+// Holds other processes' writes of one file off from the read to the rename. The file itself
+// can't carry the lock, since the rename puts a new inode in its place, so the lock is taken
+// on a file beside it. The holder removes that file before letting go; whoever then wakes up
+// holding the removed one tries again on a new one, so the folder keeps no lock files behind.
+// Where none can be made (a folder we may read but not write) only this process's writes are
+// kept apart, and the write goes on.
+class ProcessWriteLock {
+public:
+    explicit ProcessWriteLock(const std::string& target)
+    {
+        size_t slash = target.rfind('/');
+        std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+        m_path = prefix + "." + base.substr(0, 200) + ".lock";
+        for (int attempt = 0; attempt < 1000 && m_fd < 0; ++attempt) {
+            int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0)
+                return;
+            int locked;
+            do {
+                locked = ::flock(fd, LOCK_EX);
+            } while (locked != 0 && errno == EINTR);
+            if (locked != 0) {
+                ::close(fd);
+                return;
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);  // something else of that name, which is not ours to remove
+                return;
+            }
+            if (::lstat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                m_fd = fd;
+            else
+                ::close(fd);  // its holder removed it meanwhile
+        }
+    }
+    ~ProcessWriteLock()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.c_str());
+        ::close(m_fd);
+    }
+    ProcessWriteLock(const ProcessWriteLock&) = delete;
+    ProcessWriteLock& operator=(const ProcessWriteLock&) = delete;
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// Writes content beside the file under a temporary name, flushes it to the disk and renames it
+// over the file, so that the file is at every moment either the old one or the new one.
+bool replaceFile(const std::string& target, std::string_view content, const struct stat* old,
+                 ProfileFileCalls& calls)
+{
     size_t slash = target.rfind('/');
     std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -660,6 +720,8 @@ bool WritePrivateProfileString(std::optional<std::string_view> section,
         return false;
 
     std::lock_guard lock{writeMutex()};
+    const std::string target = replacedFile(path);
+    ProcessWriteLock otherProcesses{target};
     FileContents contents = readWholeFile(path);
     if (contents.state == FileState::Unreadable)
         return false;
@@ -673,7 +735,7 @@ bool WritePrivateProfileString(std::optional<std::string_view> section,
         break;
     }
     const struct stat* old = contents.state == FileState::Read ? &contents.info : nullptr;
-    return replaceFile(path, edit.text, old, *fileCalls());
+    return replaceFile(target, edit.text, old, *fileCalls());
 }
 
 // ---- The system calls of a write ----

@@ -10,7 +10,8 @@
 //   matched without regard to case when no file has that exact name;
 // - a write keeps every other byte of the file, writes its lines in the file's own line ending
 //   (CR LF for a new file) and replaces the file in one rename, so a failed or interrupted write
-//   leaves the old file whole.
+//   leaves the old file whole; writes to one file from several processes take turns, so none
+//   loses another's change.
 
 #include <cstdint>
 #include <memory>

@@ -43,13 +43,16 @@ void raisedByCode(const std::function<void()>& handler)
     call();
 }
 
-int16_t buttonMask(Qt::MouseButtons buttons)
+// BorderStyle of a label or a picture box: 0 none, 1 fixed single; anything else is refused.
+void applyBorderStyle(QFrame& frame, int16_t style)
 {
-    int16_t mask = 0;
-    if (buttons & Qt::LeftButton) mask |= 1;
-    if (buttons & Qt::RightButton) mask |= 2;
-    if (buttons & Qt::MiddleButton) mask |= 4;
-    return mask;
+    if (style != 0 && style != 1) vb::raiseError(380);
+    if (style == 1) {
+        frame.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        frame.setLineWidth(1);
+    } else {
+        frame.setFrameStyle(QFrame::NoFrame);
+    }
 }
 
 // Watches a control's widget and its inner widgets for mouse moves.
@@ -73,7 +76,7 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* move = static_cast<QMouseEvent*>(event);
         const QPoint at = widget->mapTo(&m_control, move->position().toPoint());
-        const int16_t buttons = buttonMask(move->buttons());
+        const int16_t buttons = vbButtonMask(move->buttons());
         const int16_t shift = vbShiftMask(move->modifiers());
         const auto x = static_cast<float>(twipsX(at.x()));
         const auto y = static_cast<float>(twipsY(at.y()));
@@ -253,16 +256,7 @@ void Label::setCaption(const std::string& caption)
     setText(withoutAccessMarks(caption));
 }
 
-void Label::setBorderStyle(int16_t style)
-{
-    if (style != 0 && style != 1) vb::raiseError(380);
-    if (style == 1) {
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setLineWidth(1);
-    } else {
-        setFrameStyle(QFrame::NoFrame);
-    }
-}
+void Label::setBorderStyle(int16_t style) { applyBorderStyle(*this, style); }
 
 void Label::setBackStyle(int16_t style)
 {
@@ -746,16 +740,7 @@ PictureBox::PictureBox(QWidget* parent, const std::string& name, int16_t index)
     show();
 }
 
-void PictureBox::setBorderStyle(int16_t style)
-{
-    if (style != 0 && style != 1) vb::raiseError(380);
-    if (style == 1) {
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setLineWidth(1);
-    } else {
-        setFrameStyle(QFrame::NoFrame);
-    }
-}
+void PictureBox::setBorderStyle(int16_t style) { applyBorderStyle(*this, style); }
 
 void PictureBox::ZOrder(int16_t position)
 {

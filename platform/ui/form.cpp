@@ -18,6 +18,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/desktop/desktop.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/trap.h"
@@ -98,15 +99,6 @@ void driveModal(QPointer<Form> form)
     });
 }
 
-Qt::CursorShape pointerShape(int16_t pointer)
-{
-    switch (pointer) {
-    case vbHourglass: return Qt::WaitCursor;
-    case vbArrowHourglass: return Qt::BusyCursor;
-    default: return Qt::ArrowCursor;
-    }
-}
-
 // Twips in one unit of a scale mode (1 twips, 2 points, 4 characters, 5 inches, 6 millimetres,
 // 7 centimetres); pixels (3) are the screen's.
 double twipsPerUnit(int16_t mode, bool horizontal)
@@ -163,6 +155,15 @@ int16_t vbShiftMask(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ShiftModifier) mask |= 1;
     if (modifiers & Qt::ControlModifier) mask |= 2;
     if (modifiers & Qt::AltModifier) mask |= 4;
+    return mask;
+}
+
+int16_t vbButtonMask(Qt::MouseButtons buttons)
+{
+    int16_t mask = 0;
+    if (buttons & Qt::LeftButton) mask |= 1;
+    if (buttons & Qt::RightButton) mask |= 2;
+    if (buttons & Qt::MiddleButton) mask |= 4;
     return mask;
 }
 
@@ -356,10 +357,7 @@ bool Form::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
         if (m_client->childAt(move->position().toPoint()) != nullptr) return false;
-        int16_t buttons = 0;
-        if (move->buttons() & Qt::LeftButton) buttons |= 1;
-        if (move->buttons() & Qt::RightButton) buttons |= 2;
-        if (move->buttons() & Qt::MiddleButton) buttons |= 4;
+        const int16_t buttons = vbButtonMask(move->buttons());
         const int16_t shift = vbShiftMask(move->modifiers());
         const auto x = static_cast<float>(toScaleX(move->position().x()));
         const auto y = static_cast<float>(toScaleY(move->position().y()));
@@ -445,9 +443,18 @@ void Form::setBackColor(int32_t colour)
 int32_t Form::hWnd() const
 {
     if (m_hWnd == 0) {
-        static int32_t next = 0x10010;  // looks like a window handle, never 0
-        m_hWnd = next;
-        next += 4;
+        // Handles that look like window handles, apart from the desktop's (a form must never
+        // be taken for the parent of every window) and below those of registered windows,
+        // which start at 0x100000; after the last one they start over, skipping live forms.
+        constexpr int32_t kFirst = 0x20010;
+        constexpr int32_t kEnd = 0x100000;
+        static int32_t next = kFirst;
+        int32_t candidate = 0;
+        do {
+            candidate = next;
+            next = next + 4 < kEnd ? next + 4 : kFirst;
+        } while (candidate == win::GetDesktopWindow() || handles().contains(candidate));
+        m_hWnd = candidate;
         handles()[m_hWnd] = const_cast<Form*>(this);
     }
     return m_hWnd;
@@ -543,10 +550,7 @@ QMenuBar* Form::menuBar()
 
 void Form::setMousePointer(int16_t pointer)
 {
-    if (pointer != vbDefault && pointer != vbArrow && pointer != vbHourglass &&
-        pointer != vbArrowHourglass) {
-        vb::raiseError(380);
-    }
+    checkMousePointer(pointer);
     m_mousePointer = pointer;
     if (pointer == vbDefault)
         unsetCursor();

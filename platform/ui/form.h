@@ -54,6 +54,8 @@ inline constexpr int16_t vbPixels = 3;
 int16_t vbKeyCode(int qtKey);
 // KeyDown's Shift: 1 Shift, 2 Ctrl, 4 Alt.
 int16_t vbShiftMask(Qt::KeyboardModifiers modifiers);
+// MouseMove's Button: 1 left, 2 right, 4 middle.
+int16_t vbButtonMask(Qt::MouseButtons buttons);
 inline constexpr int16_t vbKeyF1 = 112;
 
 class Form : public QWidget {

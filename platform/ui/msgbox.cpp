@@ -1,6 +1,7 @@
 #include "platform/ui/msgbox.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -97,10 +99,29 @@ private:
     bool m_active;
 };
 
+// A program without a QApplication (the client library in a host that has none) can't show a
+// widget; trying would abort it.
+bool canShowBoxes()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// What the user would have read, where somebody may still see it.
+void writeUnshownBox(const std::string& title, const std::string& prompt)
+{
+    const std::string text = title + ": " + boxText(prompt).toStdString() + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 class QtBoxes final : public BoxBackend {
 public:
     int16_t messageBox(const MessageBoxRequest& request) override
     {
+        if (!canShowBoxes()) {
+            writeUnshownBox(request.title, request.prompt);
+            return unattendedReply(request);
+        }
         ArrowWhileAsking arrow;
         QMessageBox box(qtIconFor(request.icon), QString::fromStdString(request.title),
                         boxText(request.prompt), QMessageBox::NoButton, QApplication::activeWindow());
@@ -130,6 +151,10 @@ public:
 
     std::optional<std::string> inputBox(const InputBoxRequest& request) override
     {
+        if (!canShowBoxes()) {
+            writeUnshownBox(request.title, request.prompt);
+            return std::nullopt;
+        }
         ArrowWhileAsking arrow;
         QInputDialog dialog(QApplication::activeWindow());
         dialog.setInputMode(QInputDialog::TextInput);
@@ -186,6 +211,15 @@ MessageBoxRequest describeMessageBox(const std::string& prompt, int32_t style,
     else if (b.size() == 1)
         request.escapeReply = vbOK;
     return request;
+}
+
+int16_t unattendedReply(const MessageBoxRequest& request)
+{
+    if (request.escapeReply) return *request.escapeReply;
+    const auto& b = request.buttons;
+    if (std::find(b.begin(), b.end(), vbNo) != b.end()) return vbNo;
+    const int16_t reply = b.at(request.defaultButton);
+    return reply == vbRetry && std::find(b.begin(), b.end(), vbAbort) != b.end() ? vbAbort : reply;
 }
 
 std::unique_ptr<BoxBackend> setBoxBackend(std::unique_ptr<BoxBackend> backend)

@@ -58,6 +58,10 @@ MessageBoxRequest describeMessageBox(const std::string& prompt, int32_t style,
                                      const std::string& title, const std::string& helpFile,
                                      int32_t context);
 
+// The reply of a box that nobody can be asked: what Esc gives, else No, else the default
+// button's (Abort where that is Retry, which would only ask the same again).
+int16_t unattendedReply(const MessageBoxRequest& request);
+
 struct InputBoxRequest {
     std::string prompt;
     std::string title;
@@ -77,12 +81,14 @@ public:
 std::unique_ptr<BoxBackend> setBoxBackend(std::unique_ptr<BoxBackend> backend);
 
 // Shows a message box; the title defaults to App.Title. Returns the reply code. F1 in a box
-// given a help file opens that file at the context.
+// given a help file opens that file at the context. In a program without a QApplication the
+// box's title and prompt go to standard error and the reply is unattendedReply's.
 int16_t MsgBox(const std::string& prompt, int32_t style = vbOKOnly,
                const std::optional<std::string>& title = std::nullopt,
                const std::string& helpFile = {}, int32_t context = 0);
 
-// Asks for a line of text; the title defaults to App.Title. Cancel answers "".
+// Asks for a line of text; the title defaults to App.Title. Cancel answers "", as does a program
+// without a QApplication (which writes the title and prompt to standard error).
 std::string InputBox(const std::string& prompt, const std::optional<std::string>& title = std::nullopt,
                      const std::string& defaultText = {});
 

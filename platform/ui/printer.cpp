@@ -161,10 +161,35 @@ std::string pdfFolder()
 
 void setPdfFolder(const std::string& folder) { folderSetting() = folder; }
 
-std::unique_ptr<PrinterBackend> systemPrinter()
+namespace {
+
+std::string systemDefaultPrinter()
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (!info.isNull()) return std::make_unique<QtPrinter>(info);
+    return info.isNull() ? std::string() : info.printerName().toStdString();
+}
+
+DefaultPrinterQuery& defaultPrinterQuery()
+{
+    static DefaultPrinterQuery query = systemDefaultPrinter;
+    return query;
+}
+
+}  // namespace
+
+DefaultPrinterQuery setDefaultPrinterQuery(DefaultPrinterQuery query)
+{
+    if (!query) query = systemDefaultPrinter;
+    return std::exchange(defaultPrinterQuery(), std::move(query));
+}
+
+std::unique_ptr<PrinterBackend> systemPrinter()
+{
+    const std::string name = defaultPrinterQuery()();
+    if (!name.empty()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
+        if (!info.isNull()) return std::make_unique<QtPrinter>(info);
+    }
     return std::make_unique<QtPrinter>(std::nullopt);
 }
 

@@ -12,6 +12,7 @@
 // system has none. The device is a backend; tests use a recording one.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -85,8 +86,15 @@ PrinterObject& Printer();
 // one; an empty pointer chooses the system's again when next used.
 std::unique_ptr<PrinterBackend> setPrinterBackend(std::unique_ptr<PrinterBackend> backend);
 
-// The system's default printer, or a PDF file in pdfFolder() when the system has none.
+// The system's default printer, or a PDF file in pdfFolder() when the system has none (or the
+// printer it names is not there).
 std::unique_ptr<PrinterBackend> systemPrinter();
+
+// The name of the system's default printer, empty when it has none.
+using DefaultPrinterQuery = std::function<std::string()>;
+// Puts another answer in place (tests pretend a machine with no printer); returns the query in
+// use before. An empty function restores the system's own.
+DefaultPrinterQuery setDefaultPrinterQuery(DefaultPrinterQuery query);
 // A PDF document written to file at EndDoc.
 std::unique_ptr<PrinterBackend> pdfPrinter(const std::string& file);
 

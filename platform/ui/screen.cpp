@@ -78,15 +78,6 @@ std::unique_ptr<ScreenBackend>& backendSlot()
     return backend;
 }
 
-Qt::CursorShape shapeFor(int16_t pointer)
-{
-    switch (pointer) {
-    case vbHourglass: return Qt::WaitCursor;
-    case vbArrowHourglass: return Qt::BusyCursor;
-    default: return Qt::ArrowCursor;
-    }
-}
-
 bool haveGuiApplication()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -95,6 +86,23 @@ bool haveGuiApplication()
 }  // namespace
 
 ScreenBackend& screenBackend() { return *backendSlot(); }
+
+void checkMousePointer(int16_t pointer)
+{
+    if (pointer != vbDefault && pointer != vbArrow && pointer != vbHourglass &&
+        pointer != vbArrowHourglass) {
+        vb::raiseError(380);
+    }
+}
+
+Qt::CursorShape pointerShape(int16_t pointer)
+{
+    switch (pointer) {
+    case vbHourglass: return Qt::WaitCursor;
+    case vbArrowHourglass: return Qt::BusyCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
 
 std::unique_ptr<ScreenBackend> setScreenBackend(std::unique_ptr<ScreenBackend> backend)
 {
@@ -109,10 +117,7 @@ double ScreenObject::TwipsPerPixelY() const { return 1440.0 / screenBackend().lo
 
 void ScreenObject::setMousePointer(int16_t pointer)
 {
-    if (pointer != vbDefault && pointer != vbArrow && pointer != vbHourglass &&
-        pointer != vbArrowHourglass) {
-        vb::raiseError(380);
-    }
+    checkMousePointer(pointer);
     m_pointer = pointer;
     if (!haveGuiApplication()) return;
     // Only the one override this object pushed is ever changed or taken back, so a dialog's
@@ -121,9 +126,9 @@ void ScreenObject::setMousePointer(int16_t pointer)
         if (m_overridden) QGuiApplication::restoreOverrideCursor();
         m_overridden = false;
     } else if (m_overridden) {
-        QGuiApplication::changeOverrideCursor(QCursor(shapeFor(pointer)));
+        QGuiApplication::changeOverrideCursor(QCursor(pointerShape(pointer)));
     } else {
-        QGuiApplication::setOverrideCursor(QCursor(shapeFor(pointer)));
+        QGuiApplication::setOverrideCursor(QCursor(pointerShape(pointer)));
         m_overridden = true;
     }
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <Qt>
+
 namespace ui {
 
 class Form;
@@ -36,6 +38,11 @@ inline constexpr int16_t vbDefault = 0;
 inline constexpr int16_t vbArrow = 1;
 inline constexpr int16_t vbHourglass = 11;
 inline constexpr int16_t vbArrowHourglass = 13;
+
+// Raises error 380 unless pointer is one of the pointers above.
+void checkMousePointer(int16_t pointer);
+// The Qt shape that stands for a pointer; the arrow for the default.
+Qt::CursorShape pointerShape(int16_t pointer);
 
 // The Screen object.
 class ScreenObject {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -457,6 +458,54 @@ TEST_F(Profile, AWriteThroughASymbolicLinkReplacesTheFileItNames)
     ASSERT_TRUE(WritePrivateProfileString("s", "k", "2", "tool.ini"));
     EXPECT_TRUE(fs::is_symlink(m_windows.file("tool.ini")));
     EXPECT_EQ(m_windows.read("real/tool.ini"), "[s]\nk=2\n");
+}
+
+TEST_F(Profile, WritesFromTwoProcessesAtOnceAllSurvive)
+{
+    // Each write reads the file, edits it and renames a new one over it; two processes doing
+    // that without taking turns overwrite each other's keys.
+    constexpr int kKeys = 100;
+    const std::string file = m_windows.file("shared.ini");
+    std::vector<pid_t> writers;
+    for (const char* who : {"a", "b"}) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kKeys; ++i)
+                ok = WritePrivateProfileString("keys", who + std::to_string(i), "1", file) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+    std::vector<std::string> missing;
+    for (const char* who : {"a", "b"})
+        for (int i = 0; i < kKeys; ++i)
+            if (GetPrivateProfileInt("keys", who + std::to_string(i), 0, file) != 1)
+                missing.push_back(who + std::to_string(i));
+    EXPECT_TRUE(missing.empty()) << missing.size() << " keys lost, the first " << missing.front();
+    EXPECT_EQ(filesInWindowsDirectory(), std::set<std::string>{"shared.ini"})
+        << "a lock or temporary file was left behind";
+}
+
+TEST_F(Profile, AWriteGoesOnWhenItsLockFileCannotBeMade)
+{
+    // Something else holds the lock file's name: the write keeps to this process's own turns
+    // and leaves that thing alone.
+    fs::create_directory(m_windows.file(".tool.ini.lock"));
+    ASSERT_EQ(::mkfifo(m_windows.file(".other.ini.lock").c_str(), 0600), 0);
+    for (const char* file : {"tool.ini", "other.ini"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(WritePrivateProfileString("s", "k", "v", file));
+        EXPECT_EQ(m_windows.read(file), "[s]\r\nk=v\r\n");
+    }
+    EXPECT_TRUE(fs::is_directory(m_windows.file(".tool.ini.lock")));
+    EXPECT_TRUE(fs::is_fifo(m_windows.file(".other.ini.lock")));
 }
 
 TEST_F(Profile, AWriteIntoAMissingFolderFails)

@@ -10,28 +10,21 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/err.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/twips.h"
+#include "tests/support/runtime_error_of.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
 
-// The error number a statement raises, 0 when it raises none.
-template <class F>
-int32_t errorOf(F&& statement)
-{
-    try {
-        statement();
-    } catch (const vb::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 class ControlsTest : public testsupport::UiTest {
 protected:
@@ -298,6 +291,48 @@ TEST_F(ControlsTest, LabelShowsItsCaptionAsPlainTextWithoutAccessMarks)
     EXPECT_EQ(label->Caption(), "<b>R&&D</b> &Module");
     EXPECT_EQ(label->text(), "<b>R&D</b> Module");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ControlsTest, LabelBackStyleOnlyChoosesBetweenTransparentAndOpaque)
+{
+    for (int16_t border : {0, 1}) {
+        for (bool hidden : {false, true}) {
+            for (int16_t back : {1, 0}) {
+                SCOPED_TRACE("BorderStyle " + std::to_string(border) + (hidden ? ", hidden" : "") +
+                             ", BackStyle " + std::to_string(back));
+                auto* label = new ui::Label(form, "lblStatus");
+                label->setBorderStyle(border);
+                label->setHidden(hidden);
+                const int frame = label->frameStyle();
+                label->setBackStyle(back);
+                EXPECT_EQ(label->autoFillBackground(), back == 1);
+                EXPECT_EQ(label->frameStyle(), frame) << "the border changed";
+                EXPECT_EQ(label->isHidden(), hidden) << "the label was shown or hidden";
+                EXPECT_EQ(errorOf([&] { label->setBackStyle(2); }), 380);
+                delete label;
+            }
+        }
+    }
+}
+
+TEST_F(ControlsTest, LabelsAndPictureBoxesHaveNoBorderOrASunkenOne)
+{
+    auto* label = new ui::Label(form, "lblStatus");
+    auto* picture = new ui::PictureBox(form, "Picture1");
+    const std::vector<std::pair<std::string, std::function<void(int16_t)>>> controls = {
+        {"label", [&](int16_t style) { label->setBorderStyle(style); }},
+        {"picture box", [&](int16_t style) { picture->setBorderStyle(style); }}};
+    const std::vector<QFrame*> frames = {label, picture};
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(controls[i].first);
+        controls[i].second(1);
+        EXPECT_EQ(frames[i]->frameStyle(), QFrame::Panel | QFrame::Sunken);
+        EXPECT_EQ(frames[i]->lineWidth(), 1);
+        controls[i].second(0);
+        EXPECT_EQ(frames[i]->frameStyle(), QFrame::NoFrame);
+        EXPECT_EQ(errorOf([&] { controls[i].second(2); }), 380);
+        EXPECT_EQ(frames[i]->frameStyle(), QFrame::NoFrame);
+    }
 }
 
 TEST_F(ControlsTest, PictureBoxZOrderBringsAPanelToTheFront)

@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/desktop.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
 #include "platform/ui/controls.h"
@@ -364,6 +367,30 @@ TEST_F(FormTest, EachFormHasItsOwnWindowHandle)
     first->Unload();
     deleteUnloaded();
     EXPECT_EQ(ui::formFromHwnd(handle), nullptr);
+}
+
+// The handles of the first forms a process makes; ends the process with 0 when none is the
+// desktop window's, 1 when one is.
+[[noreturn]] void makeFirstFormsAndExit()
+{
+    testsupport::qtApplication();
+    std::vector<std::unique_ptr<ui::Form>> forms;
+    int status = 0;
+    for (int i = 0; i < 8; ++i) {
+        forms.push_back(std::make_unique<ui::Form>("frmForm" + std::to_string(i)));
+        if (forms.back()->hWnd() == win::GetDesktopWindow()) {
+            std::fprintf(stderr, "form %d has the desktop's handle\n", i);
+            status = 1;
+        }
+    }
+    std::exit(status);
+}
+
+TEST(FormHandles, NoFormOfAProcessHasTheDesktopsHandle)
+{
+    // The first forms matter, so in a process started afresh (not forked from this one).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(makeFirstFormsAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FormTest, MoveAndSizesAreInTwips)

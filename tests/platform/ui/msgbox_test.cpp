@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,7 +11,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,6 +156,52 @@ TEST_F(MsgBoxTest, InputBoxReturnsTheTypedTextOrEmptyOnCancel)
     EXPECT_EQ(boxes->shown()[0].defaultText, "*.ocx");
     EXPECT_EQ(boxes->shown()[1].title, vb::App().Title);
 }
+
+// ---- no one to ask --------------------------------------------------------------------------
+
+TEST(UnattendedBox, AnswersAsEscThenNoThenTheDefaultButNeverRetry)
+{
+    const std::vector<std::pair<int32_t, int16_t>> cases = {
+        {0, OK},       {1, Cancel},          {1 + 256, Cancel},    {2, Abort},
+        {2 + 256, Abort}, {2 + 512, Ignore}, {3, Cancel},          {3 + 256, Cancel},
+        {4, No},       {4 + 256, No},        {5, Cancel},          {5 + 256, Cancel}};
+    for (const auto& [style, expected] : cases) {
+        const ui::MessageBoxRequest box = ui::describeMessageBox("?", style, "t", "", 0);
+        EXPECT_EQ(ui::unattendedReply(box), expected) << "style " << style;
+    }
+}
+
+// A program whose application object, if any, can't show widgets: Qt's backend must not
+// abort it. Shows a box and an input box, prints the answers and ends the process.
+[[noreturn]] void askWithoutWidgets(bool coreApplication)
+{
+    int argc = 1;
+    char name[] = "no-widgets";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (coreApplication) app = std::make_unique<QCoreApplication>(argc, argv);
+    ui::setBoxBackend(nullptr);
+    const int16_t reply =
+        ui::MsgBox("Overwrite the log?\r\nIt is large.", ui::vbYesNo, std::string("Tracer"));
+    const std::string typed = ui::InputBox("File?", std::string("Find"), "*.ocx");
+    std::fprintf(stderr, "reply %d typed [%s]\n", reply, typed.c_str());
+    std::exit(0);
+}
+
+class BoxesWithoutWidgets : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BoxesWithoutWidgets, GoToStandardErrorAndAnswerAsUnattended)
+{
+    // A process of its own (started afresh, not forked), as no QApplication may exist there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(askWithoutWidgets(GetParam()), ::testing::ExitedWithCode(0),
+                "Tracer: Overwrite the log\\?\nIt is large\\.\n"
+                "Find: File\\?\n"
+                "reply 7 typed \\[\\]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Applications, BoxesWithoutWidgets, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CoreOnly" : "None"; });
 
 // ---- the real boxes, under the offscreen platform ----------------------------------------------
 

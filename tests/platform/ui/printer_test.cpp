@@ -143,27 +143,52 @@ TEST_F(PrinterTest, APdfPrinterWritesTheDocumentWithItsPages)
     EXPECT_EQ(pageCount(bytes), 2);
 }
 
+// While it lives the system's default printer is the one named (none when empty) and PDF
+// documents go to the folder given; then both are as they were.
+class PretendPrinterSetup {
+public:
+    PretendPrinterSetup(std::string defaultPrinter, const std::string& pdfFolder)
+        : m_query(ui::setDefaultPrinterQuery([defaultPrinter] { return defaultPrinter; })),
+          m_pdfFolder(ui::pdfFolder())
+    {
+        ui::setPdfFolder(pdfFolder);
+    }
+    ~PretendPrinterSetup()
+    {
+        ui::setDefaultPrinterQuery(std::move(m_query));
+        ui::setPdfFolder(m_pdfFolder);
+    }
+    PretendPrinterSetup(const PretendPrinterSetup&) = delete;
+    PretendPrinterSetup& operator=(const PretendPrinterSetup&) = delete;
+
+private:
+    ui::DefaultPrinterQuery m_query;
+    std::string m_pdfFolder;
+};
+
 TEST_F(PrinterTest, WithoutASystemPrinterEachDocumentIsANewPdfInTheChosenFolder)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::string savedFolder = ui::pdfFolder();
-    ui::setPdfFolder(folder.path().toStdString());
-    auto device = ui::systemPrinter();
-    if (device->deviceName() != "PDF") {
-        ui::setPdfFolder(savedFolder);
-        GTEST_SKIP() << "this machine has a default printer";
-    }
-    auto previous = ui::setPrinterBackend(std::move(device));
-    for (const char* text : {"one", "two"}) {
-        Printer().Print(text);
-        Printer().EndDoc();
-    }
-    ui::setPrinterBackend(std::move(previous));
-    ui::setPdfFolder(savedFolder);
+    // No default printer, or one named that is not there.
+    for (const char* defaultPrinter : {"", "Printer That Went Away"}) {
+        SCOPED_TRACE(std::string("default printer \"") + defaultPrinter + "\"");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const std::string before = ui::pdfFolder();
+        {
+            PretendPrinterSetup setup{defaultPrinter, folder.path().toStdString()};
+            auto previous = ui::setPrinterBackend(ui::systemPrinter());
+            EXPECT_EQ(Printer().DeviceName(), "PDF");
+            for (const char* text : {"one", "two"}) {
+                Printer().Print(text);
+                Printer().EndDoc();
+            }
+            ui::setPrinterBackend(std::move(previous));
+        }
+        EXPECT_EQ(ui::pdfFolder(), before);
 
-    const QStringList files = QDir(folder.path()).entryList({"*.pdf"}, QDir::Files);
-    EXPECT_EQ(files.size(), 2) << files.join(", ").toStdString();
+        const QStringList files = QDir(folder.path()).entryList({"*.pdf"}, QDir::Files);
+        EXPECT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// A window holds a bounded number of connections open; senders keep theirs between lines, so
+// at the bound an idle one makes room for a new sender rather than the new sender's lines
+// being lost.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/registered_window.h"
+#include "platform/desktop/registry.h"
+#include "platform/desktop/wire.h"
+#include "tests/platform/desktop/helpers.h"
+#include "tests/support/runtime_dir.h"
+
+namespace {
+
+using desktoptest::runUntil;
+using desktoptest::sendAcross;
+using win::RegisteredWindow;
+
+std::string request(uint32_t message, int32_t wParam, const std::string& text)
+{
+    win::wire::RequestHeader header;
+    header.message = message;
+    header.wParam = wParam;
+    header.length = static_cast<uint32_t>(text.size());
+    return std::string{reinterpret_cast<const char*>(&header), sizeof header} + text;
+}
+
+// A connection opened by the test itself, which sends only what the test writes.
+class RawConnection {
+public:
+    explicit RawConnection(win::Hwnd handle)
+    {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        std::string path = win::registryFolder() + "/" + win::socketName(handle);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { close(m_fd); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return m_connected; }
+    bool write(const std::string& bytes)
+    {
+        return send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+
+    // Runs the event loop until the window has answered or closed the connection: the reply,
+    // or nothing when it closed it (or the deadline passed).
+    std::optional<int32_t> replyOrClose()
+    {
+        std::string bytes;
+        bool closed = false;
+        QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            char buffer[16];
+            ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                bytes.append(buffer, static_cast<size_t>(n));
+            else
+                closed = true;
+        });
+        runUntil([&] { return closed || bytes.size() >= sizeof(int32_t); });
+        if (bytes.size() < sizeof(int32_t))
+            return std::nullopt;
+        int32_t reply = 0;
+        std::memcpy(&reply, bytes.data(), sizeof reply);
+        return reply;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+// One sender thread that lives across messages, as a traced program's does, so it keeps its
+// connection to the window between them.
+class KeptSender {
+public:
+    KeptSender() : m_thread([this] { serve(); }) {}
+    ~KeptSender()
+    {
+        {
+            std::lock_guard lock{m_mutex};
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    KeptSender(const KeptSender&) = delete;
+    KeptSender& operator=(const KeptSender&) = delete;
+
+    // Sends a line from the sender's thread while this thread's event loop runs; the reply, or
+    // nothing when the deadline passed.
+    std::optional<int32_t> send(win::Hwnd window, const std::string& line)
+    {
+        {
+            std::lock_guard lock{m_mutex};
+            m_job = Job{window, line};
+            m_reply.reset();
+        }
+        m_wake.notify_all();
+        bool answered = runUntil([this] {
+            std::lock_guard lock{m_mutex};
+            return m_reply.has_value();
+        });
+        std::lock_guard lock{m_mutex};
+        return answered ? m_reply : std::nullopt;
+    }
+
+private:
+    struct Job {
+        win::Hwnd window;
+        std::string line;
+    };
+
+    void serve()
+    {
+        std::unique_lock lock{m_mutex};
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_job; });
+            if (m_stop)
+                return;
+            Job job = *std::exchange(m_job, std::nullopt);
+            lock.unlock();
+            int32_t reply = win::SendMessage(job.window, win::WM_SETTEXT,
+                                             static_cast<int32_t>(job.line.size()), job.line);
+            lock.lock();
+            m_reply = reply;
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Job> m_job;
+    std::optional<int32_t> m_reply;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// A window that records the lines reaching it and answers with their length plus 100.
+class ConnectionLimitTest : public testing::Test {
+protected:
+    ConnectionLimitTest()
+        : m_window(std::make_unique<RegisteredWindow>("limited", [this](const win::Message& msg) {
+              received.emplace_back(msg.lParam);
+              return static_cast<int32_t>(msg.lParam.size()) + 100;
+          }))
+    {
+    }
+
+    win::Hwnd handle() const { return m_window->handle(); }
+
+    // Opens connections from the test until the window holds the most it may.
+    void fillUpWithRawConnections()
+    {
+        while (raw.size() + m_window->connectionCount() < RegisteredWindow::kMaxConnections) {
+            raw.push_back(std::make_unique<RawConnection>(handle()));
+            ASSERT_TRUE(raw.back()->connected());
+        }
+        ASSERT_TRUE(runUntil(
+            [&] { return m_window->connectionCount() == RegisteredWindow::kMaxConnections; }))
+            << "the window took " << m_window->connectionCount() << " connections";
+    }
+
+    std::vector<std::string> received;
+    std::vector<std::unique_ptr<RawConnection>> raw;
+    testsupport::ScopedRuntimeDir m_runtime;  // before the window, which registers in it
+    std::unique_ptr<RegisteredWindow> m_window;
+};
+
+TEST_F(ConnectionLimitTest, ANewSenderAtTheLimitClosesTheOldestIdleConnection)
+{
+    // The oldest connection has a request begun: it is not idle and must stay.
+    raw.push_back(std::make_unique<RawConnection>(handle()));
+    ASSERT_TRUE(raw[0]->connected());
+    const std::string begun = request(win::WM_SETTEXT, 3, "a\r\n");
+    ASSERT_TRUE(raw[0]->write(begun.substr(0, 5)));
+    fillUpWithRawConnections();
+
+    auto line = sendAcross(handle(), win::WM_SETTEXT, 6, "line\r\n");
+    ASSERT_TRUE(line.finished);
+    EXPECT_EQ(line.reply, 106) << "the new sender was refused";
+    EXPECT_EQ(raw[1]->replyOrClose(), std::nullopt) << "the oldest idle connection is still open";
+
+    ASSERT_TRUE(raw[0]->write(begun.substr(5)));
+    EXPECT_EQ(raw[0]->replyOrClose(), 103) << "the connection with a request begun was closed";
+    EXPECT_EQ(received, (std::vector<std::string>{"line\r\n", "a\r\n"}));
+}
+
+TEST_F(ConnectionLimitTest, ASenderWhoseConnectionMadeRoomConnectsAgainForItsNextLine)
+{
+    KeptSender traced;
+    ASSERT_EQ(traced.send(handle(), "first\r\n"), 107);
+    ASSERT_EQ(m_window->connectionCount(), 1u);
+    fillUpWithRawConnections();
+
+    // The traced program's kept connection is the oldest idle one.
+    EXPECT_EQ(sendAcross(handle(), win::WM_SETTEXT, 8, "second\r\n").reply, 108);
+    EXPECT_EQ(traced.send(handle(), "third\r\n"), 107) << "the line after the close was lost";
+    EXPECT_EQ(received, (std::vector<std::string>{"first\r\n", "second\r\n", "third\r\n"}));
+}
+
+TEST_F(ConnectionLimitTest, ANewSenderIsRefusedOnlyWhenEveryConnectionHasARequestGoing)
+{
+    const std::string begun = request(win::WM_SETTEXT, 3, "a\r\n").substr(0, 5);
+    for (size_t i = 0; i < RegisteredWindow::kMaxConnections; ++i) {
+        raw.push_back(std::make_unique<RawConnection>(handle()));
+        ASSERT_TRUE(raw.back()->connected());
+        ASSERT_TRUE(raw.back()->write(begun));
+    }
+    ASSERT_TRUE(runUntil(
+        [&] { return m_window->connectionCount() == RegisteredWindow::kMaxConnections; }));
+
+    EXPECT_EQ(sendAcross(handle(), win::WM_SETTEXT, 6, "line\r\n").reply, 0);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(m_window->connectionCount(), RegisteredWindow::kMaxConnections);
+}
+
+}  // namespace
