@@ -30,69 +30,13 @@
 
 namespace {
 
+using desktoptest::RawConnection;
+using desktoptest::request;
 using desktoptest::runUntil;
 using desktoptest::sendAcross;
 using win::RegisteredWindow;
 
-std::string request(uint32_t message, int32_t wParam, const std::string& text)
-{
-    win::wire::RequestHeader header;
-    header.message = message;
-    header.wParam = wParam;
-    header.length = static_cast<uint32_t>(text.size());
-    return std::string{reinterpret_cast<const char*>(&header), sizeof header} + text;
-}
 
-// A connection opened by the test itself, which sends only what the test writes.
-class RawConnection {
-public:
-    explicit RawConnection(win::Hwnd handle)
-    {
-        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        std::string path = win::registryFolder() + "/" + win::socketName(handle);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawConnection() { close(m_fd); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool connected() const { return m_connected; }
-    bool write(const std::string& bytes)
-    {
-        return send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(bytes.size());
-    }
-
-    // Runs the event loop until the window has answered or closed the connection: the reply,
-    // or nothing when it closed it (or the deadline passed).
-    std::optional<int32_t> replyOrClose()
-    {
-        std::string bytes;
-        bool closed = false;
-        QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-            char buffer[16];
-            ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0)
-                bytes.append(buffer, static_cast<size_t>(n));
-            else
-                closed = true;
-        });
-        runUntil([&] { return closed || bytes.size() >= sizeof(int32_t); });
-        if (bytes.size() < sizeof(int32_t))
-            return std::nullopt;
-        int32_t reply = 0;
-        std::memcpy(&reply, bytes.data(), sizeof reply);
-        return reply;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-};
 
 // One sender thread that lives across messages, as a traced program's does, so it keeps its
 // connection to the window between them.

@@ -6,13 +6,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +26,9 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/peer.h"
+#include "platform/desktop/registry.h"
 #include "platform/desktop/viewer_protocol.h"
+#include "platform/desktop/wire.h"
 #include "tests/support/runtime_dir.h"
 
 namespace desktoptest {
@@ -137,5 +143,82 @@ inline int holdUntilReleased(win::Hwnd viewer,
             return -1;
     }
 }
+
+// A frame as a sender puts it on the wire: the request header, then the text.
+inline std::string request(uint32_t message, int32_t wParam, const std::string& text)
+{
+    win::wire::RequestHeader header;
+    header.message = message;
+    header.wParam = wParam;
+    header.length = static_cast<uint32_t>(text.size());
+    return std::string{reinterpret_cast<const char*>(&header), sizeof header} + text;
+}
+
+// The client side of a raw connection opened by the test itself, which sends only what the test
+// writes: what a well-behaved sender never would, or half a request.
+class RawConnection {
+public:
+    explicit RawConnection(win::Hwnd handle)
+    {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        std::string path = win::registryFolder() + "/" + win::socketName(handle);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { close(m_fd); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return m_connected; }
+    [[nodiscard]] bool write(const std::string& bytes)
+    {
+        return send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    void endWriting() { shutdown(m_fd, SHUT_WR); }
+
+    // Runs the event loop until the window has closed the connection; false if it hasn't by
+    // the deadline. Replies that come before are collected.
+    bool closedByWindow()
+    {
+        return readUntil([this] { return m_closed; });
+    }
+
+    // Runs the event loop until the window has answered or closed the connection: the reply,
+    // or nothing when it closed it (or the deadline passed).
+    std::optional<int32_t> replyOrClose()
+    {
+        readUntil([this] { return m_closed || replies.size() >= sizeof(int32_t); });
+        if (replies.size() < sizeof(int32_t)) return std::nullopt;
+        int32_t reply = 0;
+        std::memcpy(&reply, replies.data(), sizeof reply);
+        replies.erase(0, sizeof reply);
+        return reply;
+    }
+
+    std::string replies;
+
+private:
+    bool readUntil(const std::function<bool()>& done)
+    {
+        QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            char buffer[64];
+            ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                replies.append(buffer, static_cast<size_t>(n));
+            else
+                m_closed = true;
+            if (m_closed) notifier.setEnabled(false);
+        });
+        return runUntil(done);
+    }
+
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_closed = false;
+};
 
 }  // namespace desktoptest

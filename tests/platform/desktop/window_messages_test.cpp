@@ -29,6 +29,8 @@
 namespace {
 
 using desktoptest::ForeignPeerGuard;
+using desktoptest::RawConnection;
+using desktoptest::request;
 using desktoptest::runUntil;
 using desktoptest::sendAcross;
 using testsupport::ScopedRuntimeDir;
@@ -128,69 +130,12 @@ TEST_F(RecordingWindowTest, NoAnswerWithinTheTimeoutReadsZero)
     EXPECT_EQ(received.back().text, "next\r\n");
 }
 
-// The client side of a raw connection, to send what a well-behaved sender never would.
-class RawConnection {
-public:
-    explicit RawConnection(win::Hwnd handle)
-    {
-        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        std::string path = win::registryFolder() + "/" + win::socketName(handle);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawConnection() { close(m_fd); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool connected() const { return m_connected; }
-    void write(const std::string& bytes)
-    {
-        ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    void endWriting() { shutdown(m_fd, SHUT_WR); }
-
-    // Runs the event loop until the window has closed the connection; false if it hasn't by
-    // the deadline. Replies that come before are collected.
-    bool closedByWindow()
-    {
-        bool closed = false;
-        QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-            char buffer[64];
-            ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0)
-                replies.append(buffer, static_cast<size_t>(n));
-            else
-                closed = true;
-            if (closed)
-                notifier.setEnabled(false);
-        });
-        return runUntil([&] { return closed; });
-    }
-
-    std::string replies;
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-};
 
 std::string headerBytes(const win::wire::RequestHeader& header)
 {
     return std::string{reinterpret_cast<const char*>(&header), sizeof header};
 }
 
-std::string request(uint32_t message, int32_t wParam, const std::string& text)
-{
-    win::wire::RequestHeader header;
-    header.message = message;
-    header.wParam = wParam;
-    header.length = static_cast<uint32_t>(text.size());
-    return headerBytes(header) + text;
-}
 
 struct MalformedCase {
     const char* name;
@@ -241,7 +186,7 @@ TEST_P(MalformedMessage, IsRefusedAndTheWindowGoesOnAnswering)
     const MalformedCase& c = GetParam();
     RawConnection raw{handle()};
     ASSERT_TRUE(raw.connected());
-    raw.write(c.bytes);
+    ASSERT_TRUE(raw.write(c.bytes));
     if (c.endWriting)
         raw.endWriting();
     EXPECT_TRUE(raw.closedByWindow()) << "the window kept the connection open";
@@ -262,9 +207,9 @@ TEST_F(RecordingWindowTest, RequestsSplitAcrossWritesAndBackToBackAreAnsweredInO
     RawConnection raw{handle()};
     ASSERT_TRUE(raw.connected());
     std::string two = request(win::WM_SETTEXT, 3, "a\r\n") + request(win::WM_SETTEXT, 4, "bc\r\n");
-    raw.write(two.substr(0, 5));
+    ASSERT_TRUE(raw.write(two.substr(0, 5)));
     QCoreApplication::processEvents();  // the window takes the first five bytes on their own
-    raw.write(two.substr(5));
+    ASSERT_TRUE(raw.write(two.substr(5)));
     raw.endWriting();
     EXPECT_TRUE(raw.closedByWindow());
     int32_t replies[2] = {};
@@ -282,7 +227,7 @@ TEST_F(RecordingWindowTest, WindowRefusesAPeerOfAnotherUser)
         ForeignPeerGuard foreign;
         RawConnection raw{handle()};
         ASSERT_TRUE(raw.connected());
-        raw.write(request(win::WM_SETTEXT, 6, "line\r\n"));
+        ASSERT_TRUE(raw.write(request(win::WM_SETTEXT, 6, "line\r\n")));
         EXPECT_TRUE(raw.closedByWindow());
         EXPECT_EQ(raw.replies, "");
     }
