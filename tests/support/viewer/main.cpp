@@ -19,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -104,14 +105,18 @@ private:
         peer->fd = fd;
         peer->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         Peer* raw = peer.get();
-        QObject::connect(peer->notifier.get(), &QSocketNotifier::activated, [raw] {
+        QObject::connect(peer->notifier.get(), &QSocketNotifier::activated, [this, raw] {
             char buffer[64 * 1024];
             ssize_t n = recv(raw->fd, buffer, sizeof buffer, 0);
             if (n > 0) {
                 int32_t answer = static_cast<int32_t>(n);
                 send(raw->fd, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                raw->notifier->setEnabled(false);  // the peer has gone
+                // The peer has gone: its socket is closed once this handler has returned.
+                raw->notifier->setEnabled(false);
+                QTimer::singleShot(0, [this, raw] {
+                    std::erase_if(m_peers, [raw](const auto& peer) { return peer.get() == raw; });
+                });
             }
         });
         m_peers.push_back(std::move(peer));
