@@ -5,24 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/runtime_error_of.h"
+#include "tests/support/temp_folder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int numberRaisedBy(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const vb::RuntimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 // The system directory pointed at a folder of the test's own.
 class FolderDirectories : public win::DirectoryBackend {
@@ -39,18 +33,14 @@ class DeclaredRoutineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-                   ("bw-declared-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
         m_old = win::setDirectoryBackend(std::make_unique<FolderDirectories>(m_folder.string()));
     }
     void TearDown() override
     {
         win::setDirectoryBackend(std::move(m_old));
-        fs::remove_all(m_folder);
     }
-    fs::path m_folder;
+    testsupport::TempFolder m_temp{"bw-declared"};
+    fs::path m_folder = m_temp.path();
     std::unique_ptr<win::DirectoryBackend> m_old;
 };
 
@@ -66,9 +56,9 @@ TEST(LibraryFileNames, DllNameStandsForItselfAndASharedObject)
 TEST_F(DeclaredRoutineTest, MissingLibraryRaises53AtEveryCallNotAtDeclaration)
 {
     vb::DeclaredRoutine<int16_t()> IsRemote("remote.dll", "IsRemote");
-    EXPECT_EQ(numberRaisedBy([&] { IsRemote(); }), 53);
+    EXPECT_EQ(errorOf([&] { IsRemote(); }), 53);
     EXPECT_EQ(vb::Err().Description, "File not found");
-    EXPECT_EQ(numberRaisedBy([&] { IsRemote(); }), 53);
+    EXPECT_EQ(errorOf([&] { IsRemote(); }), 53);
     EXPECT_FALSE(IsRemote.isBound());
 }
 
@@ -92,7 +82,7 @@ TEST_F(DeclaredRoutineTest, LibraryInTheSystemDirectoryIsFound)
 TEST_F(DeclaredRoutineTest, LibraryAppearingLaterIsBoundAtTheNextCall)
 {
     vb::DeclaredRoutine<int16_t()> IsRemote("later.dll", "IsRemote");
-    EXPECT_EQ(numberRaisedBy([&] { IsRemote(); }), 53);
+    EXPECT_EQ(errorOf([&] { IsRemote(); }), 53);
     fs::copy_file(BW_DECLARE_TEST_LIBRARY, m_folder / "liblater.so");
     EXPECT_EQ(IsRemote(), -2);
 }
@@ -100,15 +90,15 @@ TEST_F(DeclaredRoutineTest, LibraryAppearingLaterIsBoundAtTheNextCall)
 TEST_F(DeclaredRoutineTest, MissingEntryPointRaises453)
 {
     vb::DeclaredRoutine<int16_t()> missing("bwdeclaretest.dll", "NoSuchRoutine");
-    EXPECT_EQ(numberRaisedBy([&] { missing(); }), 453);
-    EXPECT_EQ(numberRaisedBy([&] { missing(); }), 453);
+    EXPECT_EQ(errorOf([&] { missing(); }), 453);
+    EXPECT_EQ(errorOf([&] { missing(); }), 453);
 }
 
 TEST_F(DeclaredRoutineTest, FileThatIsNotALibraryRaises48)
 {
     std::ofstream(m_folder / "libbroken.so") << "not a library";
     vb::DeclaredRoutine<int16_t()> broken("broken.dll", "IsRemote");
-    EXPECT_EQ(numberRaisedBy([&] { broken(); }), 48);
+    EXPECT_EQ(errorOf([&] { broken(); }), 48);
 }
 
 }  // namespace

@@ -5,26 +5,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "tests/support/runtime_error_of.h"
+#include "tests/support/temp_folder.h"
+
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int numberRaisedBy(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const vb::RuntimeError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 std::string contentsOf(const fs::path& path)
 {
@@ -37,11 +30,6 @@ class DataControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-                   ("bw-data-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
         m_database = m_folder / "biblio.mdb";
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(m_database.c_str(), &db), SQLITE_OK);
@@ -53,9 +41,8 @@ protected:
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    fs::path m_folder;
+    testsupport::TempFolder m_temp{"bw-data"};
+    fs::path m_folder = m_temp.path();
     fs::path m_database;
 };
 
@@ -85,7 +72,7 @@ TEST_F(DataControlTest, SettingTheNameOpensNothingAndRefreshOfAMissingFileRaises
     EXPECT_FALSE(Data1.isOpen());
     for (const bool readOnly : {false, true}) {
         Data1.ReadOnly = readOnly;
-        EXPECT_EQ(numberRaisedBy([&] { Data1.Refresh(); }), 3024) << "ReadOnly " << readOnly;
+        EXPECT_EQ(errorOf([&] { Data1.Refresh(); }), 3024) << "ReadOnly " << readOnly;
         EXPECT_EQ(vb::Err().Description, "Couldn't find file '" + missing.string() + "'.");
         EXPECT_FALSE(fs::exists(missing)) << "ReadOnly " << readOnly;
         EXPECT_FALSE(Data1.isOpen());
@@ -99,7 +86,7 @@ TEST(DataControl, DemonstrationDatabaseInTheDriveRootIsMissing)
     }
     vb::DataControl Data1;
     Data1.DatabaseName = "\\notthere.mdb";
-    EXPECT_EQ(numberRaisedBy([&] { Data1.Refresh(); }), 3024);
+    EXPECT_EQ(errorOf([&] { Data1.Refresh(); }), 3024);
     EXPECT_EQ(vb::Err().Description, "Couldn't find file '\\notthere.mdb'.");
     EXPECT_EQ(vb::Err().Source, "DAO.Workspace");
     EXPECT_FALSE(fs::exists("/notthere.mdb"));
@@ -109,15 +96,15 @@ TEST_F(DataControlTest, MissingFolderRaises3044AndFolderOrNonDatabaseRaiseTheirO
 {
     vb::DataControl Data1;
     Data1.DatabaseName = (m_folder / "nodir" / "x.mdb").string();
-    EXPECT_EQ(numberRaisedBy([&] { Data1.Refresh(); }), 3044);
+    EXPECT_EQ(errorOf([&] { Data1.Refresh(); }), 3044);
     EXPECT_FALSE(fs::exists(m_folder / "nodir"));
 
     Data1.DatabaseName = m_folder.string();
-    EXPECT_EQ(numberRaisedBy([&] { Data1.Refresh(); }), 3051);
+    EXPECT_EQ(errorOf([&] { Data1.Refresh(); }), 3051);
 
     std::ofstream(m_folder / "notes.mdb") << "plain text, not a database at all, long enough to matter";
     Data1.DatabaseName = (m_folder / "notes.mdb").string();
-    EXPECT_EQ(numberRaisedBy([&] { Data1.Refresh(); }), 3343);
+    EXPECT_EQ(errorOf([&] { Data1.Refresh(); }), 3343);
 }
 
 TEST_F(DataControlTest, ExistingDatabaseOpensWithATableOrViewOrSelectAsRecordSource)
@@ -161,7 +148,7 @@ TEST_F(DataControlTest, BadRecordSourceRaises3078AndWritesNothing)
     Data1.DatabaseName = m_database.string();
     for (const char* source : sources) {
         Data1.RecordSource = source;
-        EXPECT_EQ(numberRaisedBy([&] { Data1.Refresh(); }), 3078) << "source: " << source;
+        EXPECT_EQ(errorOf([&] { Data1.Refresh(); }), 3078) << "source: " << source;
         EXPECT_FALSE(Data1.isOpen()) << "source: " << source;
     }
     EXPECT_EQ(contentsOf(m_database), before);
@@ -194,7 +181,7 @@ TEST_F(DataControlTest, OtherKindOfDatabaseRaises3170)
     vb::DataControl Data1;
     Data1.DatabaseName = m_database.string();
     Data1.Connect = "dBASE III;";
-    EXPECT_EQ(numberRaisedBy([&] { Data1.Refresh(); }), 3170);
+    EXPECT_EQ(errorOf([&] { Data1.Refresh(); }), 3170);
     Data1.Connect = "access";
     EXPECT_NO_THROW(Data1.Refresh());
 }
