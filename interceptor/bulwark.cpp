@@ -66,6 +66,12 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The number a settings value starts with. A value too large to be a number (a typo such as
 // "1e999") counts as no number rather than failing the whole start over one key.
 double numberOf(const std::string& value)
@@ -149,13 +155,19 @@ void setIntegerIfNumeric(int16_t& target, const vb::Variant& value)
 }
 
 // Option 16: a text becomes the log path, and a file that isn't there yet is created empty so
-// that a path that can't be written shows at once, as an empty path.
+// that a path that can't be written shows at once, as an empty path. A folder is there already
+// but no line can ever be appended to it: it counts as such a path.
 void setLogFile(ClientState& c, const vb::Variant& value)
 {
     const std::string* text = value.text();
     if (text == nullptr) return;
     c.logFile = *text;
-    if (c.logFile.empty() || exists(c.logFile)) return;
+    if (c.logFile.empty()) return;
+    if (isFolder(c.logFile)) {
+        c.logFile.clear();
+        return;
+    }
+    if (exists(c.logFile)) return;
     int16_t number = 0;
     const auto failed = failureOf([&] {
         number = vb::FreeFile();

@@ -388,6 +388,9 @@ void frmBULWARK::errText_Click()
     }
     vb::Err().HelpFile = entry.helpFile;
     vb::Err().HelpContext = entry.helpContext;
+    // Setting the box's text leaves its cursor at the end, scrolling a long description's
+    // beginning, which says which error of the chain it is, out of view.
+    if (QLineEdit* box = errText->lineEdit()) box->setCursorPosition(0);
 }
 
 void frmBULWARK::pfSysInfo()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -309,6 +311,42 @@ TEST_F(DialogDriver, ALineOfZeroShowsTheCodePointerAtTheError)
     std::string line;
     show([&](frmBULWARK& dialog) { line = dialog.ErrLine->Caption(); });
     EXPECT_EQ(line, " line numbers not used - Code Pointer = 7");
+}
+
+// A description far wider than the box: the box shows the entry from its start, so that the
+// "Error n - " that tells which error it is stays in view, whichever entry is chosen.
+TEST_F(DialogDriver, ALongDescriptionIsShownFromItsStart)
+{
+    Tables t = twoLinksWithoutTrace();
+    std::string wide;
+    for (int word = 0; word < 60; ++word) wide += "unexpectedly long description ";
+    t.received.description = wide;
+    t.chain.back().description = "Couldn't find " + wide;
+    fillTables(t);
+    struct Seen {
+        std::string text;
+        int cursor = -1;
+        int cursorLeft = -1;
+    };
+    const auto look = [](frmBULWARK& dialog) {
+        QLineEdit* box = dialog.errText->lineEdit();
+        // Painting is what scrolls a line box to its cursor; render it as the screen would.
+        dialog.errText->grab();
+        return Seen{box->text().toStdString(), box->cursorPosition(), box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left()};
+    };
+    Seen first;
+    Seen chosenAgain;
+    show([&](frmBULWARK& dialog) {
+        first = look(dialog);
+        dialog.errText->setListIndex(0);
+        chosenAgain = look(dialog);
+    });
+    EXPECT_EQ(first.text.rfind("Error 1 - Couldn't find unexpectedly long", 0), 0u) << first.text;
+    EXPECT_EQ(first.cursor, 0);
+    EXPECT_LT(first.cursorLeft, 10) << "the start of the text is scrolled out of view";
+    EXPECT_EQ(chosenAgain.text.rfind("Error 3 - unexpectedly long", 0), 0u) << chosenAgain.text;
+    EXPECT_EQ(chosenAgain.cursor, 0);
+    EXPECT_LT(chosenAgain.cursorLeft, 10) << "the start of the text is scrolled out of view";
 }
 
 // ---- what is offered --------------------------------------------------------------------------------

@@ -371,6 +371,13 @@ const OptionCase kOptionCases[] = {
      [](const ClientState& c) { EXPECT_EQ(c.logFile, ""); }},
     {"LogPathOnAMissingDriveBecomesEmpty", 16, "C:\\bw.log", "", {},
      [](const ClientState& c) { EXPECT_EQ(c.logFile, ""); }},
+    // A folder is there but is no file a line can be appended to.
+    {"LogPathThatIsAFolderBecomesEmpty", 16, "/tmp", "", [](ClientState& c) { c.logFile = "keep.log"; },
+     [](const ClientState& c) { EXPECT_EQ(c.logFile, ""); }},
+    {"LogPathThatIsTheRootFolderBecomesEmpty", 16, "/", "", {},
+     [](const ClientState& c) { EXPECT_EQ(c.logFile, ""); }},
+    {"LogPathThatIsAFolderWithSlashBecomesEmpty", 16, "/tmp/", "", {},
+     [](const ClientState& c) { EXPECT_EQ(c.logFile, ""); }},
     {"InterceptorOffGet", 20, "GET", int16_t{-1}, [](ClientState&) { bwDisabled = True; }, kNothing},
     {"InterceptorOn", 20, 1, kEmpty, [](ClientState&) { bwDisabled = True; },
      [](const ClientState&) { EXPECT_EQ(bwDisabled, False); }},
