@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -190,7 +189,9 @@ TEST_F(ReportDialog, LoadingGivesItsTextsFrameAndPlace)
 
 TEST_F(ReportDialog, TheSystemTextIsInTheFixedPitchFontAndTheRestInTheSans)
 {
-    EXPECT_TRUE(QFontInfo(dialog->qvCtrlArgs->plainTextEdit()->font()).fixedPitch());
+    const QFont system = dialog->qvCtrlArgs->plainTextEdit()->font();
+    EXPECT_TRUE(system.fixedPitch());
+    EXPECT_EQ(system.styleHint(), QFont::TypeWriter);
     EXPECT_EQ(dialog->qvCtrlArgs->plainTextEdit()->font(), ui::fontFor("Fixedsys", 9));
     EXPECT_EQ(dialog->font(), ui::fontFor("MS Sans Serif", 8));
     EXPECT_EQ(dialog->Text1->lineEdit()->font(), ui::fontFor("MS Sans Serif", 8));

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
@@ -195,9 +194,15 @@ TEST_F(ScreenTest, SystemColoursComeFromThePaletteAndPlainOnesAreBlueGreenRed)
 
 TEST_F(ScreenTest, WindowsFontNamesMapToTheDesktopsFonts)
 {
-    const QFont fixed = ui::fontFor("Fixedsys", 9);
-    EXPECT_TRUE(QFontInfo(fixed).fixedPitch());
-    EXPECT_DOUBLE_EQ(fixed.pointSizeF(), 9);
+    // What is asked for, not what fontconfig makes of it: some monospaced fonts carry no
+    // spacing property, and the font found then calls itself proportional.
+    for (const char* name : {"Fixedsys", "fixedsys", "Terminal", "Courier", "Courier New"}) {
+        const QFont fixed = ui::fontFor(name, 9);
+        EXPECT_EQ(fixed.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family()) << name;
+        EXPECT_EQ(fixed.styleHint(), QFont::TypeWriter) << name;
+        EXPECT_TRUE(fixed.fixedPitch()) << name;
+        EXPECT_DOUBLE_EQ(fixed.pointSizeF(), 9) << name;
+    }
     const QFont sans = ui::fontFor("MS Sans Serif", 8, true);
     EXPECT_EQ(sans.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     EXPECT_TRUE(sans.bold());
