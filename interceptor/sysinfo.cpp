@@ -44,6 +44,8 @@ constexpr std::string_view kSystemIni = "system.INI";
 constexpr std::string_view kWinIni = "win.INI";
 constexpr std::string_view kNotLoaded = "DLL NOT LOADED";
 constexpr std::string_view kLineEnd = "\r\n";
+// The running program's own file, whatever its name.
+constexpr std::string_view kRunningExecutable = "/proc/self/exe";
 // The version line under each multimedia driver is indented within its label.
 constexpr const char* kSubVersion = "   Version";
 
@@ -146,20 +148,23 @@ private:
         line("Help file", [] { return vb::App().HelpFile; });
         if (m_inDevelopmentEnvironment) return;
 
-        // The program file as the original named it. A Linux program has no ".exe" and its path
-        // is not upper case, so this file is normally not there and the three lines after the
-        // name keep their labels alone and an empty version.
+        // The program file's name as the original formed it. A Linux program has no ".exe" and
+        // its path is not upper case, so no file goes by that name: its time stamp, size and
+        // version are those of the running executable itself. The kernel's link to the running
+        // image is read, not the name, so an executable replaced since the start still tells of
+        // the program that runs. Its version stays empty unless it carries a version resource.
         std::string program;
         ignoringErrors([&] {
             program = vb::UCase(vb::App().Path + "/" + vb::App().EXEName + ".exe");
         });
+        const std::string running(kRunningExecutable);
         line("EXE name", [&] { return program; });
         line("EXE time stamp", [&] {
-            const vb::DateTime changed = vb::FileDateTime(program);
+            const vb::DateTime changed = vb::FileDateTime(running);
             return vb::shortDateText(changed) + " " + vb::longTimeText(changed);
         });
-        line("EXE size", [&] { return vb::CStr(vb::FileLen(program)) + pfText(kBytesText); });
-        line("EXE version", [&] { return pfFileVersion(program); });
+        line("EXE size", [&] { return vb::CStr(vb::FileLen(running)) + pfText(kBytesText); });
+        line("EXE version", [&] { return pfFileVersion(running); });
     }
 
     void visualBasic()

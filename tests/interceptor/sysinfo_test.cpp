@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,6 +16,7 @@
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
 #include "platform/ui/screen.h"
+#include "tests/support/fake_locale.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/ui_fixture.h"
@@ -68,6 +73,25 @@ std::string row(const std::string& label, const std::string& value)
 std::string plain(const std::string& text)
 {
     return text + "\r\n";
+}
+
+// The time stamp, size and version rows of the running test program, from the file the kernel
+// runs, written in the US settings' short date and long time ("M/d/yyyy h:mm:ss tt").
+std::string runningProgramRows()
+{
+    struct stat file {};
+    if (::stat("/proc/self/exe", &file) != 0) throw std::runtime_error("no running executable");
+    std::tm local{};
+    ::localtime_r(&file.st_mtime, &local);
+    const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%d/%d/%d %d:%02d:%02d %s", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, hour12, local.tm_min, local.tm_sec,
+                  local.tm_hour < 12 ? "AM" : "PM");
+    // An ELF program has no version resource.
+    return row("EXE time stamp", stamp) +
+           row("EXE size", std::to_string(static_cast<long long>(file.st_size)) + " bytes") +
+           row("EXE version", "");
 }
 
 std::vector<std::string> linesOf(const std::string& text)
@@ -135,6 +159,7 @@ protected:
         testsupport::writeBytes(path, testsupport::buildPe(options).bytes);
     }
 
+    vb::fakes::ScopedLocale locale{vb::fakes::usLocale()};
     win::fakes::FakeSystem system;
     testsupport::TempWindowsDirectory windows;
 
@@ -153,9 +178,7 @@ TEST_F(SystemTextTest, WholeTextOfAKnownMachine)
         row("Previous instance", "False") +
         row("Help file", "/opt/tarnwick/help/bulwshow.hlp") +
         row("EXE name", "/OPT/TARNWICK/BIN/BULWSHOW32.EXE") +
-        row("EXE time stamp", "") +
-        row("EXE size", "") +
-        row("EXE version", "") +
+        runningProgramRows() +
         heading("Visual Basic") +
         row("DLL Name", "DLL NOT LOADED") +
         row("DLL Version", "DLL NOT LOADED") +
@@ -282,6 +305,25 @@ TEST_F(SystemTextTest, InsideTheDevelopmentEnvironmentTheProgramFileLinesAreLeft
     EXPECT_EQ(text.find("BULWSHOW32.EXE"), std::string::npos);
     // The run time's own program lines stay.
     EXPECT_NE(text.find(row("EXE name", "VB32.EXE")), std::string::npos);
+}
+
+// The name is the one the original formed, which no file here carries; the three lines after it
+// tell of the program that runs, wherever the host says it lives.
+TEST_F(SystemTextTest, TheProgramFileLinesTellOfTheRunningExecutable)
+{
+    for (const std::string folder : {"/opt/tarnwick/bin", "/no/such/folder"}) {
+        vb::App().Path = folder;
+        const std::string text = bulwark::systemText(kOutside);
+        const std::string name = row("EXE name", folder == "/no/such/folder"
+                                                     ? "/NO/SUCH/FOLDER/BULWSHOW32.EXE"
+                                                     : "/OPT/TARNWICK/BIN/BULWSHOW32.EXE");
+        EXPECT_NE(text.find(name + runningProgramRows() + heading("Visual Basic")),
+                  std::string::npos)
+            << text;
+    }
+    struct stat file {};
+    ASSERT_EQ(::stat("/proc/self/exe", &file), 0);
+    EXPECT_GT(file.st_size, 0) << "a size of 0 would pass for a missing file";
 }
 
 TEST_F(SystemTextTest, ProgramStartedAsAutomationServerShowsYes)
