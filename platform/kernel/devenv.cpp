@@ -2,6 +2,9 @@
 
 #include "platform/kernel/readfile.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <csignal>
 #include <string>
 
@@ -15,7 +18,29 @@ public:
     {
         return tracerInStatus(readWhole("/proc/self/status"));
     }
-    void raiseBreakpoint() override { std::raise(SIGTRAP); }
+    // The trap stops the program in a debugger. A tracer that is no debugger (strace -f) hands
+    // the signal back to the program, whose default action would end it; a handler that does
+    // nothing is in place for the moment of the trap, so the program goes on instead. The trap
+    // is unblocked meanwhile: left pending, it would end the program once the host's own
+    // disposition is back. A debugger still stops on the signal before any handler runs.
+    void raiseBreakpoint() override
+    {
+        struct sigaction ignoreTrap {};
+        ignoreTrap.sa_handler = [](int) {};
+        ::sigemptyset(&ignoreTrap.sa_mask);
+        struct sigaction hostAction {};
+        if (::sigaction(SIGTRAP, &ignoreTrap, &hostAction) != 0)
+            return;
+        sigset_t trapOnly;
+        ::sigemptyset(&trapOnly);
+        ::sigaddset(&trapOnly, SIGTRAP);
+        sigset_t hostMask;
+        ::pthread_sigmask(SIG_UNBLOCK, &trapOnly, &hostMask);
+        // An unblocked signal raised by a thread to itself is delivered before raise returns.
+        ::raise(SIGTRAP);
+        ::pthread_sigmask(SIG_SETMASK, &hostMask, nullptr);
+        ::sigaction(SIGTRAP, &hostAction, nullptr);
+    }
 };
 
 std::unique_ptr<DevEnvBackend>& slot()

@@ -13,7 +13,7 @@ namespace win {
 bool InDevelopmentEnvironment();
 
 // Stops in the attached debugger; does nothing without one, since the trap would end the
-// program.
+// program. Under a tracer that is no debugger (strace) the program simply goes on.
 void BreakIntoDebugger();
 
 // Whether the text of /proc/self/status names a tracer.

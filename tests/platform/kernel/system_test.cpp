@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ptrace.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -349,6 +354,93 @@ TEST(DevEnv, RealBreakWithoutDebuggerLeavesTheProgramRunning)
         GTEST_SKIP() << "running under a debugger";
     BreakIntoDebugger();  // a SIGTRAP here would end the test program
     SUCCEED();
+}
+
+// ---- breaking under a real tracer ----
+
+// What the traced child tells by its exit code.
+constexpr int kChildWentOn = 0;
+constexpr int kChildCouldNotBeTraced = 70;
+constexpr int kChildSawNoTracer = 71;
+constexpr int kChildLostItsHandler = 72;
+
+int hostTraps = 0;
+void hostTrapHandler(int) { ++hostTraps; }
+
+// The traced child: a host, with or without a SIGTRAP handler of its own, breaks once, then goes
+// on; a handler of its own is neither called by the break nor lost.
+[[noreturn]] void breakUnderTheParent(bool ownHandler)
+{
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kChildCouldNotBeTraced);
+    ::raise(SIGSTOP);  // the parent starts tracing here
+    struct sigaction own {};
+    own.sa_handler = ownHandler ? hostTrapHandler : SIG_DFL;
+    ::sigemptyset(&own.sa_mask);
+    ::sigaction(SIGTRAP, &own, nullptr);
+    setDevEnvBackend(nullptr);
+    if (!InDevelopmentEnvironment()) ::_exit(kChildSawNoTracer);
+    BreakIntoDebugger();
+    struct sigaction after {};
+    ::sigaction(SIGTRAP, nullptr, &after);
+    if (after.sa_handler != own.sa_handler || hostTraps != 0) ::_exit(kChildLostItsHandler);
+    ::_exit(kChildWentOn);
+}
+
+struct TracerRun {
+    int status = 0;
+    int trapsSeen = 0;
+};
+
+// The parent as a tracer: it passes every signal on (as strace does) or keeps the breakpoint
+// trap to itself (as a debugger does when the user goes on).
+TracerRun traceChild(bool passTrapsOn, bool ownHandler)
+{
+    TracerRun run;
+    const pid_t child = ::fork();
+    if (child == 0) breakUnderTheParent(ownHandler);
+    if (child < 0) return run;
+    bool first = true;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child) break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            run.status = status;
+            break;
+        }
+        int signal = WSTOPSIG(status);
+        if (first && signal == SIGSTOP) signal = 0;  // the child's own sign that it is traced
+        first = false;
+        if (signal == SIGTRAP) {
+            ++run.trapsSeen;
+            if (!passTrapsOn) signal = 0;
+        }
+        ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    }
+    return run;
+}
+
+TEST(DevEnv, BreakUnderATracerReachesItAndTheProgramGoesOn)
+{
+    struct Row {
+        const char* tracer;
+        bool passTrapsOn;
+        bool ownHandler;
+    } rows[] = {{"a tracer that passes signals on", true, false},
+                {"a tracer that passes signals on, a host with a handler", true, true},
+                {"a debugger", false, false},
+                {"a debugger, a host with a handler", false, true}};
+    for (const Row& row : rows) {
+        const TracerRun run = traceChild(row.passTrapsOn, row.ownHandler);
+        if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == kChildCouldNotBeTraced)
+            GTEST_SKIP() << "this machine lets no process trace its child";
+        if (!WIFEXITED(run.status)) {
+            ADD_FAILURE() << row.tracer << ": the child ended by signal "
+                          << (WIFSIGNALED(run.status) ? WTERMSIG(run.status) : -1);
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(run.status), kChildWentOn) << row.tracer;
+        EXPECT_EQ(run.trapsSeen, 1) << row.tracer;
+    }
 }
 
 }  // namespace
