@@ -3,7 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +38,94 @@ bool isFile(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// ---- the window system the dialog needs ----
+
+constexpr std::string_view kNoDialogLine =
+    "Bulwark: no window system to show the report dialog in; errors are handled as in silent run\n";
+
+bool isSocketOrFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// An X display named as local (":0", "unix:0.0") is there when its socket is; a display on
+// another host is taken at its word.
+bool xDisplayThere()
+{
+    const std::string display = environment("DISPLAY");
+    const size_t colon = display.rfind(':');
+    if (colon == std::string::npos) return false;
+    const std::string host = display.substr(0, colon);
+    if (!host.empty() && host != "unix") return true;
+    std::string number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    return isSocketOrFile("/tmp/.X11-unix/X" + number);
+}
+
+bool waylandDisplayThere()
+{
+    const std::string display = environment("WAYLAND_DISPLAY");
+    if (display.empty()) return false;
+    if (display.front() == '/') return isSocketOrFile(display);
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    return !runtime.empty() && isSocketOrFile(runtime + "/" + display);
+}
+
+// Whether an application made now would find a window system: the platforms named in
+// QT_QPA_PLATFORM ("wayland;xcb" tries one after the other), else an X or Wayland display. A
+// window system that is not there would end the program, not only fail the dialog.
+bool windowSystemThere()
+{
+    const std::string platforms = environment("QT_QPA_PLATFORM");
+    if (platforms.empty()) return xDisplayThere() || waylandDisplayThere();
+    size_t from = 0;
+    while (from <= platforms.size()) {
+        size_t end = platforms.find(';', from);
+        if (end == std::string::npos) end = platforms.size();
+        const std::string entry = platforms.substr(from, end - from);
+        const std::string name = entry.substr(0, entry.find(':'));  // options follow a colon
+        if (name == "xcb") {
+            if (xDisplayThere()) return true;
+        } else if (name.starts_with("wayland")) {
+            if (waylandDisplayThere()) return true;
+        } else if (!name.empty()) {
+            return true;  // offscreen, vnc, linuxfb and the like need no display server
+        }
+        from = end + 1;
+    }
+    return false;
+}
+
+// The dialog is a widget: it needs a widget application. A host that has made none gets one
+// when a window system is there; it lives as long as the program (the pointer keeps it
+// reachable). A host with an application of another kind, or without a window system, gets no
+// dialog, and is told so once.
+bool widgetApplicationReady()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return true;
+    if (QCoreApplication::instance() == nullptr && windowSystemThere()) {
+        static std::string programName = vb::App().EXEName.empty() ? "bulwark" : vb::App().EXEName;
+        static int argc = 1;
+        static char* argv[] = {programName.data(), nullptr};
+        static QApplication* made = new QApplication(argc, argv);
+        return made != nullptr;
+    }
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        std::fwrite(kNoDialogLine.data(), 1, kNoDialogLine.size(), stderr);
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 // The first part of a joined text: the caller's own, before the first " << ".
@@ -233,6 +327,8 @@ int16_t pfShowDialog()
 {
     ClientState& c = client();
     c.dialogChoice = 0;
+    // Without a dialog the error goes on as in silent run: the procedure leaves.
+    if (!widgetApplicationReady()) return c.dialogChoice;
     ShowingScope scope;
 
     frmBULWARK& dialog = *reportDialog();
