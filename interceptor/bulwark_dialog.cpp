@@ -16,6 +16,7 @@
 
 #include "interceptor/bulwark_state.h"
 #include "interceptor/frmbulwark.h"
+#include "interceptor/report_texts.h"
 #include "interceptor/steps.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/convert.h"
@@ -27,8 +28,6 @@ namespace bulwark {
 
 namespace {
 
-constexpr std::string_view kChainJoint = " << ";
-constexpr std::string_view kRuntimeError = "Runtime error ";
 // What marks the rows that tell of an error.
 constexpr std::string_view kErrorRowMark = "Runtime error";
 constexpr std::string_view kTypeHere = "Type in what you where doing here.";
@@ -126,52 +125,6 @@ bool widgetApplicationReady()
         std::fflush(stderr);
     }
     return false;
-}
-
-// The first part of a joined text: the caller's own, before the first " << ".
-std::string beforeChain(const std::string& text)
-{
-    const size_t at = text.find(kChainJoint);
-    return at == std::string::npos ? text : text.substr(0, at);
-}
-
-std::string tabs(int count)
-{
-    return std::string(static_cast<size_t>(std::max(count, 0)), '\t');
-}
-
-// The last entry of the tables a hop count reaches: a longer chain than the tables hold is read
-// as far as they go.
-int lastEntry(int16_t hopCount)
-{
-    return std::clamp<int>(hopCount, 0, kErrorEntries - 1);
-}
-
-std::string errorText(const ErrorEntry& entry)
-{
-    return std::string(kRuntimeError) + vb::CStr(entry.number) + ", " + entry.description;
-}
-
-std::string onLine(int32_t line)
-{
-    return line > 0 ? " on line " + vb::CStr(line) : std::string();
-}
-
-// The trace level recorded with the error, no deeper than the snapshot holds.
-int snapshotLevel(const ClientState& c)
-{
-    if (c.traceSnapshot.empty()) return 0;
-    int level = 0;
-    ignoringErrors([&] { level = vb::CInt(vb::Val(c.traceSnapshot[0])); });
-    return std::clamp<int>(level, 0, static_cast<int>(c.traceSnapshot.size()) - 1);
-}
-
-// A snapshot entry without its level number and indentation: module, procedure and arguments.
-std::string tracedLocation(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\t', ' ');
-    const int32_t separator = vb::InStr(text, " : ");
-    return vb::Trim(vb::Mid(text, separator + 2));
 }
 
 // Offers the details first, with Help and Break to, inside the development environment.
@@ -280,48 +233,6 @@ private:
 };
 
 }  // namespace
-
-std::vector<std::string> callTreeRows()
-{
-    const ClientState& c = client();
-    std::vector<std::string> rows;
-    const auto add = [&](std::string_view kind, int indent, const std::string& text) {
-        rows.push_back(vb::Str(static_cast<int32_t>(rows.size() + 1)) + " : " + std::string(kind) +
-                       "\t" + tabs(indent) + text);
-    };
-
-    const ErrorEntry& error = c.errors[0];
-    const std::string reporting = beforeChain(error.module) + " : " + beforeChain(error.procedure);
-    int indent = -1;
-    size_t trapIndex = 0;
-
-    const int level = snapshotLevel(c);
-    for (int k = 1; k <= level; ++k) {
-        const std::string location = tracedLocation(c.traceSnapshot[static_cast<size_t>(k)]);
-        ++indent;
-        add("Call", indent, location);
-        const size_t at = static_cast<size_t>(k);
-        if (at < c.codePointers.size() && c.codePointers[at] > 0)
-            add("Code", indent, "Code Pointer = " + vb::CStr(c.codePointers[at]));
-        if (location.find(reporting) != std::string::npos) {
-            trapIndex = rows.size();
-            add("Trap", indent, errorText(error) + onLine(error.line));
-        }
-    }
-    // The innermost traced procedure, where the error arose, when it is not the reporting one.
-    if (static_cast<int64_t>(trapIndex) < static_cast<int64_t>(rows.size()) - 1)
-        add("Error", indent, errorText(error));
-
-    for (int j = 1; j <= lastEntry(c.hopCount); ++j) {
-        const ErrorEntry& link = c.errors[static_cast<size_t>(j)];
-        ++indent;
-        add("Call", indent,
-            beforeChain(link.source) + " : " + beforeChain(link.module) + " : " +
-                beforeChain(link.procedure));
-        add("Error", indent, errorText(link) + onLine(link.line));
-    }
-    return rows;
-}
 
 int16_t pfShowDialog()
 {

@@ -15,6 +15,8 @@
 #include "interceptor/errcategory.h"
 #include "interceptor/frmbulwark.h"
 #include "interceptor/steps.h"
+#include "interceptor/trace_entry.h"
+#include "platform/errorchain/errorchain.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/text.h"
@@ -24,14 +26,11 @@ namespace bulwark {
 
 namespace {
 
-constexpr std::string_view kJoint = " << ";
 constexpr std::string_view kLocalTag = " (local)";
 constexpr std::string_view kRemoteTag = " (remote)";
 constexpr std::string_view kUnknown = "<unknown>";
 // A remote chain reaches this program as an automation error.
 constexpr int32_t kAutomationError = 440;
-// Each link of a chain: source, module, procedure, line, error number.
-constexpr size_t kLinkFields = 5;
 constexpr int kLastEntry = kErrorEntries - 1;
 // The action codes the host's hook may choose without a dialog; -1 asks for no dialog either.
 constexpr int16_t kFirstAction = 1;
@@ -94,16 +93,9 @@ void learnHelp(ErrorEntry& entry, int32_t number)
     }
 }
 
-// The leading number of a chain field when it is above 0, else 0; the tail that some writers put
-// after the digits does not count.
-int32_t leadingCount(std::string_view field)
-{
-    const double value = vb::Val(field);
-    return value > 0 ? vb::CLng(value) : 0;
-}
-
 // The innermost traced procedure's stored text, from the current level down to level 1, without
-// its level number; empty when no level holds a text. Levels above the stack's tables hold none.
+// its level number and the blanks after it; empty when no level holds a text. Levels above the
+// stack's tables hold none.
 std::string innermostTraced(ClientState& c)
 {
     std::string text;
@@ -114,7 +106,7 @@ std::string innermostTraced(ClientState& c)
             break;
         }
     }
-    return vb::LTrim(vb::Mid(text, vb::InStr(text, ":") + 1));
+    return traceentry::withoutLevel(text);
 }
 
 // The reporting text for entry 0: the traced text alone when the trap belongs to the innermost
@@ -122,67 +114,40 @@ std::string innermostTraced(ClientState& c)
 std::string callerAndTraced(const std::string& given, const std::string& traced)
 {
     if (vb::UCase(vb::Trim(traced)) == vb::UCase(vb::Trim(given))) return traced;
-    return given + std::string(kJoint) + traced;
+    return given + std::string(errorchain::kJoint) + traced;
 }
 
-// Reads the first remaining link of the chain in source(0) into one entry, and leaves the rest of
-// the chain in source(0). A link with fewer fields than five fills what it has.
-void readLink(ClientState& c, ErrorEntry& link, int32_t received)
+// One link of the chain into its entry: the fields the link carries, "<unknown>" for a module
+// or procedure it lacks; category, description and help follow from the numbers.
+void fillLink(ErrorEntry& entry, const errorchain::Link& link, int32_t received)
 {
-    const std::string rest = c.errors[0].source;
-    std::vector<size_t> bangs;
-    for (size_t at = rest.find('!'); at != std::string::npos && bangs.size() < kLinkFields;
-         at = rest.find('!', at + 1))
-        bangs.push_back(at);
-    const size_t count = bangs.size();
-    const auto between = [&](size_t first, size_t second) {
-        return rest.substr(bangs[first] + 1, bangs[second] - bangs[first] - 1);
-    };
-    // The text after the n-th "!" (1-based), or after the last one when there are fewer.
-    const auto after = [&](size_t n) { return rest.substr(bangs[std::min(n, count) - 1] + 1); };
-
-    ignoringErrors([&] {
-        if (count >= 1) {
-            link.source = rest.substr(0, bangs[0]) + std::string(kRemoteTag);
-            link.module = count >= 2 ? between(0, 1) : std::string(kUnknown);
-        } else {
-            link.module = kUnknown;
-        }
-    });
-    ignoringErrors([&] { link.procedure = count >= 3 ? between(1, 2) : std::string(kUnknown); });
-    ignoringErrors([&] { link.line = count == 0 ? 0 : leadingCount(after(3)); });
-    ignoringErrors([&] { link.number = count == 0 ? 0 : leadingCount(after(4)); });
-    ignoringErrors([&] {
-        if (count > 0) c.errors[0].source = after(5);
-    });
-    ignoringErrors([&] { link.category = categoryOf(received); });
-    ignoringErrors([&] { link.description = vb::ErrorText(link.number); });
-    ignoringErrors([&] { learnHelp(link, link.number); });
+    if (link.source) entry.source = *link.source + std::string(kRemoteTag);
+    entry.module = link.module.value_or(std::string(kUnknown));
+    entry.procedure = link.procedure.value_or(std::string(kUnknown));
+    entry.line = link.line;
+    entry.number = link.number;
+    ignoringErrors([&] { entry.category = categoryOf(received); });
+    ignoringErrors([&] { entry.description = vb::ErrorText(entry.number); });
+    ignoringErrors([&] { learnHelp(entry, entry.number); });
 }
 
-// The remote error chain in source(0): a hop count, then "!"-separated links of five fields. The
-// first link, where the error was first handed on, lands in the entry of the hop count, the last,
-// nearest to this program, in entry 1; entry 0 becomes this program's automation error, its
-// sources, modules and procedures followed by all deeper ones.
+// The remote error chain in source(0). The first link, where the error was first handed on, lands
+// in the entry of the hop count, the last, nearest to this program, in entry 1; entry 0 becomes
+// this program's automation error, its sources, modules and procedures followed by all deeper
+// ones. The tables hold ten links: links beyond them, the ones farthest from this program, are
+// read past and dropped, so that the hop count never leads a reader outside the tables.
 void readRemoteChain(ClientState& c, int32_t received)
 {
     ErrorEntry& first = c.errors[0];
-    int16_t hops = 0;
-    ignoringErrors([&] { hops = vb::CInt(vb::Val(first.source)); });
     ignoringErrors([&] {
         first.description = "Remote " + vb::ErrorText(kAutomationError);
         first.category = categoryOf(kAutomationError);
     });
-    ignoringErrors([&] {
-        if (hops > 0) first.source = vb::Mid(first.source, vb::Len(vb::CStr(hops)) + 1);
-    });
-    // The tables hold ten links: links beyond them, the ones farthest from this program, are
-    // read past and dropped, so that the hop count never leads a reader outside the tables.
-    for (int i = hops; i >= 1; --i) {
-        ErrorEntry dropped;
-        readLink(c, i <= kLastEntry ? c.errors[static_cast<size_t>(i)] : dropped, received);
-    }
-    c.hopCount = std::clamp<int16_t>(hops, 0, kLastEntry);
+    errorchain::Chain chain;
+    ignoringErrors([&] { chain = errorchain::read(first.source, kLastEntry); });
+    for (size_t i = chain.links.size(); i >= 1; --i)
+        ignoringErrors([&] { fillLink(c.errors[i], chain.links[i - 1], received); });
+    c.hopCount = std::clamp<int16_t>(chain.hopCount, 0, kLastEntry);
 
     ignoringErrors([&] { first.source = c.projectName + std::string(kLocalTag); });
     first.number = kAutomationError;
@@ -192,9 +157,9 @@ void readRemoteChain(ClientState& c, int32_t received)
         ErrorEntry& entry = c.errors[static_cast<size_t>(a)];
         const ErrorEntry& deeper = c.errors[static_cast<size_t>(a + 1)];
         ignoringErrors([&] {
-            entry.source += std::string(kJoint) + deeper.source;
-            entry.module += std::string(kJoint) + deeper.module;
-            entry.procedure += std::string(kJoint) + deeper.procedure;
+            entry.source += std::string(errorchain::kJoint) + deeper.source;
+            entry.module += std::string(errorchain::kJoint) + deeper.module;
+            entry.procedure += std::string(errorchain::kJoint) + deeper.procedure;
         });
     }
 }
@@ -283,23 +248,17 @@ int16_t bwERROR(const std::string& module, const std::string& procedure)
         return 0;
     }
 
-    ignoringErrors([&] {
-        for (int32_t tab = vb::InStr(traced, "\t"); tab != 0; tab = vb::InStr(traced, "\t"))
-            traced = vb::LTrim(vb::Mid(traced, tab + 1));
-    });
-    std::string tracedModule;
-    std::string tracedProcedure;
-    ignoringErrors([&] { tracedModule = vb::Trim(vb::Left(traced, vb::InStr(traced, ":") - 1)); });
-    ignoringErrors([&] {
-        const int32_t from = vb::InStr(traced, ":") + 2;
-        tracedProcedure = vb::Trim(vb::Mid(traced, from, vb::InStr(from, traced, ":") - from));
-    });
-    ignoringErrors([&] { first.module = callerAndTraced(module, tracedModule); });
-    ignoringErrors([&] { first.procedure = callerAndTraced(procedure, tracedProcedure); });
+    traceentry::Place place;
+    ignoringErrors([&] { place = traceentry::place(traced); });
+    ignoringErrors([&] { first.module = callerAndTraced(module, place.module); });
+    ignoringErrors([&] { first.procedure = callerAndTraced(procedure, place.procedure); });
 
     first.line = received.line;
     first.number = received.number;
     for (ErrorEntry& entry : c.errors) entry.description.clear();
+    // The links of an earlier error go: a chain that names more hops than it carries leaves
+    // entries unfilled, and no report may show another error's texts in them.
+    std::fill(c.errors.begin() + 1, c.errors.end(), ErrorEntry{});
     c.hopCount = 0;
 
     if (first.source.find('!') == std::string::npos) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interceptor/steps.h"
+#include "interceptor/trace_entry.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/mmtimer.h"
 #include "platform/kernel/profile.h"
@@ -185,9 +186,7 @@ std::string pfTraceLine(int64_t compensation, int16_t exitFlag)
     line += "] [";
     line += pfSeconds(static_cast<double>(milliseconds) / 1000.0);
     line += exitFlag == 0 ? "] ->" : "] <-";
-    // The stored text without the level number in front of it.
-    const size_t afterNumber = stored.find(" : ");
-    if (afterNumber != std::string::npos) line.append(stored, afterNumber + 3);
+    line += traceentry::afterLevel(stored);
     if (c.includeArguments != True) cutArguments(line);
 
     const bool resources = c.includeResources != False;

@@ -4,7 +4,6 @@
 
 #include "interceptor/bulwark_state.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -12,6 +11,8 @@
 #include <utility>
 
 #include "interceptor/steps.h"
+#include "interceptor/trace_entry.h"
+#include "platform/errorchain/errorchain.h"
 #include "platform/kernel/devenv.h"
 #include "platform/kernel/mmtimer.h"
 #include "platform/kernel/sysinfo.h"
@@ -24,8 +25,6 @@ namespace bulwark {
 
 namespace {
 
-constexpr std::string_view kSeparator = " : ";
-
 bool tracingStopped()
 {
     return client().tracingOff != False || bwDisabled != False;
@@ -35,40 +34,6 @@ bool levelHasTables(int16_t level)
 {
     return level >= 0 && level <= kMaxLevel &&
            static_cast<size_t>(level) < client().levelText.size();
-}
-
-// Stored text of a level: " L : ", L - 1 tabs, module, " : ", procedure, " : ", arguments. Built
-// in place, so the level's string keeps its capacity from one call to the next.
-void storeEntry(std::string& text, int16_t level, std::string_view module,
-                std::string_view procedure, std::string_view arguments)
-{
-    char digits[8];
-    const auto converted = std::to_chars(digits, digits + sizeof digits, level);
-    text.clear();
-    text += ' ';
-    text.append(digits, converted.ptr);
-    text += kSeparator;
-    text.append(static_cast<size_t>(level - 1), '\t');
-    text += module;
-    text += kSeparator;
-    text += procedure;
-    text += kSeparator;
-    text += arguments;
-}
-
-// Whether text holds module & " : " & procedure anywhere (case-sensitive), without building that
-// needle: the exit of a procedure whose text begins another's balances the longer one's entry.
-bool holdsLocation(std::string_view text, std::string_view module, std::string_view procedure)
-{
-    const size_t needed = module.size() + kSeparator.size() + procedure.size();
-    if (text.size() < needed) return false;
-    for (size_t at = text.find(module); at != std::string_view::npos && at + needed <= text.size();
-         at = text.find(module, at + 1)) {
-        const std::string_view rest = text.substr(at + module.size());
-        if (rest.starts_with(kSeparator) && rest.substr(kSeparator.size()).starts_with(procedure))
-            return true;
-    }
-    return false;
 }
 
 void raiseLineCount(ClientState& c)
@@ -115,8 +80,8 @@ void unbalancedExit(const std::string& module, const std::string& procedure)
     c.level = 0;
     if (c.inDevelopmentEnvironment == False) return;
     ErrorEntry& error = c.errors[0];
-    const bool marked = error.module.find(" << ") != std::string::npos &&
-                        error.procedure.find(" << ") != std::string::npos;
+    const bool marked = error.module.find(errorchain::kJoint) != std::string::npos &&
+                        error.procedure.find(errorchain::kJoint) != std::string::npos;
     if (!marked) {
         ignoringErrors([&] {
             const int16_t reply = ui::MsgBox(unbalancedExitText(module, procedure),
@@ -154,7 +119,7 @@ void bwPUSH(const std::string& module, const std::string& procedure, const std::
     if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
     if (levelHasTables(c.level)) {
         const size_t level = static_cast<size_t>(c.level);
-        storeEntry(c.levelText[level], c.level, module, procedure, arguments);
+        traceentry::store(c.levelText[level], c.level, module, procedure, arguments);
         if (anyOutputOn()) {
             c.codePointers[level] = 0;
             raiseLineCount(c);
@@ -178,7 +143,8 @@ void bwPOP(const std::string& module, const std::string& procedure, const std::s
     if (c.level > kMaxLevel) {
         --c.level;
     } else if (c.level > 0 && levelHasTables(c.level) &&
-               holdsLocation(c.levelText[static_cast<size_t>(c.level)], module, procedure)) {
+               traceentry::holdsLocation(c.levelText[static_cast<size_t>(c.level)], module,
+                                         procedure)) {
         const size_t level = static_cast<size_t>(c.level);
         if (anyOutputOn()) {
             raiseLineCount(c);
@@ -221,15 +187,8 @@ void bwCODEPOINTER()
     // At level 0 no procedure is traced and above 1000 none is stored: nothing to point into.
     if (c.level < 1 || !levelHasTables(c.level)) return;
 
-    // The location: tabs, module, " : ", procedure and the blank before " : (" of the arguments.
     const size_t level = static_cast<size_t>(c.level);
-    std::string_view stored = c.levelText[level];
-    const size_t afterNumber = stored.find(kSeparator);
-    stored = afterNumber == std::string_view::npos ? std::string_view{}
-                                                   : stored.substr(afterNumber + kSeparator.size());
-    const size_t arguments = stored.find(" : (");
-    const std::string_view location =
-        arguments == std::string_view::npos ? std::string_view{} : stored.substr(0, arguments + 1);
+    const std::string_view location = traceentry::codeLocation(c.levelText[level]);
 
     raiseLineCount(c);
     ignoringErrors([&] {

@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -510,6 +512,70 @@ TEST_F(ErrorRoutine, AChainLongerThanTheTablesKeepsTheTenLinksNearestThisProgram
     EXPECT_EQ(entry(1).procedure, "P12 << P11 << P10 << P9 << P8 << P7 << P6 << P5 << P4 << P3");
     EXPECT_EQ(entry(10).source, "C3 (remote)");
     EXPECT_EQ(entry(10).number, 3);
+}
+
+TEST_F(ErrorRoutine, AChainNamingMoreHopsThanItCarriesShowsNoEarlierErrorAndDoesNotGrow)
+{
+    bwOPTION(21, 1);
+    bwOPTION(23, 1);
+    const std::string logPath = path("error.log");
+    Traced proc{"bulwshow", "Sub Command6_Click"};
+    const std::string earlier = addHop(addHop("OrderSrv", "", "ORDERS", "Sub Load", 7, 3024),
+                                       "BizSrvr", "clsServer", "test", 60, 91);
+    proc.run({{460, [&] { vb::Err().Raise(91, earlier); }}});
+    ASSERT_EQ(state().hopCount, 2);
+
+    // Three hops named, one link carried: entries 1 and 2 get no link of this error.
+    const std::string shortChain = "3Comp!MOD!Sub Go!5!53";
+    std::vector<std::string> reports;
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        std::filesystem::remove(logPath);
+        proc.run({{460, [&] { vb::Err().Raise(91, shortChain); }}});
+        reports.push_back(clienttest::readFile(logPath));
+        ASSERT_EQ(reportsInLog(), 1);
+        for (const std::string_view text : {"OrderSrv", "BizSrvr", "ORDERS", "clsServer"})
+            EXPECT_EQ(reports.back().find(text), std::string::npos) << text << " of the 1st error";
+    }
+    EXPECT_EQ(state().hopCount, 3);
+    EXPECT_EQ(entry(3).source, "Comp (remote)");
+    EXPECT_EQ(entry(2).source, " << Comp (remote)");
+    EXPECT_EQ(entry(1).source, " <<  << Comp (remote)");
+    EXPECT_EQ(entry(1).module, "<unknown> << <unknown> << MOD");
+    EXPECT_EQ(entry(0).source, "bulwshow32 (local) <<  <<  << Comp (remote)");
+    for (const std::string& report : reports)
+        EXPECT_EQ(report, reports.front()) << "every repeat gives the same report";
+}
+
+// A chain of `links` links whose link sources are padded to `width` characters.
+std::string longChain(int links, size_t width)
+{
+    std::string text = std::to_string(links);
+    for (int i = 1; i <= links; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string pad(width > n.size() ? width - n.size() : 0, 'x');
+        text += (i == 1 ? "C" : "!C") + n + pad + "!M" + n + "!P" + n + "!" + n + "!" + n;
+    }
+    return text;
+}
+
+// The error routine reads a long chain in time linear in its length: the old reader took 3 s for
+// 4,000 links and 236 s for 32,767. The bounds leave room for a slow machine under the sanitizers.
+TEST_F(ErrorRoutine, ALongChainIsReadQuickly)
+{
+    bwOPTION(21, 1);
+    Traced proc{"bulwshow", "Sub Command6_Click"};
+    for (const auto& [links, width] : {std::pair{4'000, size_t{1}}, std::pair{32'767, size_t{1}},
+                                       std::pair{32'767, size_t{20}}}) {
+        const std::string chain = longChain(links, width);
+        const auto start = std::chrono::steady_clock::now();
+        proc.run({{460, [&] { vb::Err().Raise(91, chain); }}});
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        EXPECT_LT(took, std::chrono::seconds(1)) << links << " links, " << chain.size() << " bytes";
+        EXPECT_EQ(state().hopCount, 10);
+        EXPECT_EQ(entry(1).number, links);
+        EXPECT_EQ(entry(10).line, links - 9);
+    }
 }
 
 // ---- the reporting procedure and the innermost traced one ----------------------------------

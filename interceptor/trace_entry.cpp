@@ -1,0 +1,40 @@
+#include "interceptor/trace_entry.h"
+
+#include <algorithm>
+
+#include "platform/runtime/text.h"
+
+namespace bulwark::traceentry {
+
+std::string location(std::string_view stored)
+{
+    std::string text(afterLevel(stored));
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return vb::Trim(text);
+}
+
+std::string withoutLevel(std::string_view stored)
+{
+    return vb::LTrim(afterLevel(stored));
+}
+
+Place place(std::string_view text)
+{
+    // Cutting up to each tab in turn, and the blanks after it, ends after the last one.
+    const size_t lastTab = text.rfind('\t');
+    const std::string rest =
+        lastTab == std::string_view::npos ? std::string(text) : vb::LTrim(text.substr(lastTab + 1));
+    Place found;
+    const size_t colon = rest.find(':');
+    if (colon == std::string::npos) return found;
+    found.module = vb::Trim(std::string_view(rest).substr(0, colon));
+    // The procedure starts two characters on, past the blank that follows the ":".
+    const size_t from = colon + 2;
+    if (from >= rest.size()) return found;
+    const size_t next = rest.find(':', from);
+    if (next != std::string::npos)
+        found.procedure = vb::Trim(std::string_view(rest).substr(from, next - from));
+    return found;
+}
+
+}  // namespace bulwark::traceentry

@@ -1,0 +1,77 @@
+// The stored trace entry: what the entry call writes for a level, and what each reader of it
+// (trace line, code-pointer line, exit, error routine, call tree) takes out of it.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "interceptor/trace_entry.h"
+
+namespace {
+
+namespace entry = bulwark::traceentry;
+
+struct EntryCase {
+    const char* name;
+    int16_t level;
+    std::string module, procedure, arguments;
+    std::string stored;        // what the writer keeps
+    std::string afterLevel;    // the trace line's text
+    std::string codeLocation;  // the code-pointer line's text
+    std::string location;      // the call tree's text
+    std::string tracedModule, tracedProcedure;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntryCase& c) { return out << c.name; }
+
+class StoredEntry : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(StoredEntry, IsWrittenOnceAndReadByEach)
+{
+    const EntryCase& c = GetParam();
+    std::string stored = "an earlier, longer entry of the same level";
+    entry::store(stored, c.level, c.module, c.procedure, c.arguments);
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(entry::afterLevel(stored), c.afterLevel);
+    EXPECT_EQ(entry::codeLocation(stored), c.codeLocation);
+    EXPECT_EQ(entry::location(stored), c.location);
+    const entry::Place place = entry::place(entry::withoutLevel(stored));
+    EXPECT_EQ(place.module, c.tracedModule);
+    EXPECT_EQ(place.procedure, c.tracedProcedure);
+    EXPECT_TRUE(entry::holdsLocation(stored, c.module, c.procedure));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TraceEntry, StoredEntry,
+    testing::Values(
+        EntryCase{"Level1", 1, "bulwshow", "Sub A", "()", " 1 : bulwshow : Sub A : ()",
+                  "bulwshow : Sub A : ()", "bulwshow : Sub A ", "bulwshow : Sub A : ()",
+                  "bulwshow", "Sub A"},
+        // Blanks around the texts stay in the entry; the error routine trims its parts, the call
+        // tree only the ends, and a " : " inside the arguments is the arguments' own.
+        EntryCase{"IndentedWithBlanksAndSeparatorInArguments", 3, "  BulwShow ", "Function B",
+                  "(x=\" : \")", " 3 : \t\t  BulwShow  : Function B : (x=\" : \")",
+                  "\t\t  BulwShow  : Function B : (x=\" : \")", "\t\t  BulwShow  : Function B ",
+                  "BulwShow  : Function B : (x=\" : \")", "BulwShow", "Function B"},
+        // The error routine cuts up to the last tab, wherever it stands: a tab in the
+        // arguments leaves it their tail to split.
+        EntryCase{"TabInTheArguments", 2, "mod", "proc", "(a\tb: c)",
+                  " 2 : \tmod : proc : (a\tb: c)", "\tmod : proc : (a\tb: c)", "\tmod : proc ", "mod : proc : (a b: c)", "b", ""},
+        // No arguments' parenthesis: the code-pointer line has nothing to point into.
+        EntryCase{"NoArguments", 1, "m", "p", "", " 1 : m : p : ", "m : p : ", "", "m : p :", "m",
+                  "p"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceEntry, AnEmptyEntryReadsAsNothing)
+{
+    EXPECT_EQ(entry::afterLevel(""), "");
+    EXPECT_EQ(entry::codeLocation(""), "");
+    EXPECT_EQ(entry::location(""), "");
+    EXPECT_EQ(entry::withoutLevel(""), "");
+    const entry::Place place = entry::place("");
+    EXPECT_EQ(place.module, "");
+    EXPECT_EQ(place.procedure, "");
+}
+
+}  // namespace
