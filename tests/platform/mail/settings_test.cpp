@@ -205,6 +205,13 @@ TEST_F(MailSettingsFile, FileOrFolderOfAnotherUserIsRefused)
     EXPECT_NE(read.error.find("its folder " + folder), std::string::npos) << read.error;
     EXPECT_EQ(read.settings.server, "");
     ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+
+    // Nor is another user's private file a password file, whatever its mode.
+    writeFile(dir / "pw", "s3cr3t-word\n", 0600);
+    ASSERT_EQ(::chown((dir / "pw").c_str(), stranger, 0), 0);
+    std::string error;
+    EXPECT_FALSE(mail::readPasswordFile(dir / "pw", error));
+    EXPECT_NE(error.find("not owned by this user"), std::string::npos) << error;
 }
 
 TEST_F(MailSettingsFile, LinkToAFileInAnOpenFolderIsRefused)
