@@ -1,7 +1,13 @@
 // The mailed error report: the report of the current error, written in the error log's format to
 // a file of its own, sent to the report e-mail address and deleted again.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -38,7 +44,7 @@ private:
 // A folder only this user can enter, made afresh for one mail: the attachment's fixed name can
 // then be neither planted nor pointed elsewhere by another user, and no report of an earlier mail
 // whose file could not be deleted is sent again. Empty when no such folder can be made; the
-// attachment then lies in the current directory.
+// attachment then lies in the current directory, see attachmentMayBeWritten.
 class PrivateFolder {
 public:
     PrivateFolder()
@@ -58,6 +64,8 @@ public:
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
 
+    bool empty() const { return m_path.empty(); }
+
     std::string file(std::string_view name) const
     {
         return m_path.empty() ? std::string(name) : m_path + "/" + std::string(name);
@@ -66,6 +74,22 @@ public:
 private:
     std::string m_path;
 };
+
+// Whether the report may be written to the attachment's path. In the current directory, which
+// others may share, the name may already stand for something planted there: a link would carry
+// the report into (and append it to) whatever file it points at. So the file is made there
+// without following anything, or, when one is left over, it must be this user's own plain file.
+bool attachmentMayBeWritten(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    struct stat entry {};
+    if (errno != EEXIST || ::lstat(path.c_str(), &entry) != 0) return false;
+    return S_ISREG(entry.st_mode) && entry.st_uid == ::geteuid() && entry.st_nlink == 1;
+}
 
 mail::Message reportMessage(const ClientState& c, const std::string& attachment)
 {
@@ -92,6 +116,14 @@ void pfMailReport()
     if (c.address.empty()) return;
     const PrivateFolder folder;
     const std::string attachment = folder.file(kAttachmentFile);
+    if (folder.empty() && !attachmentMayBeWritten(attachment)) {
+        ignoringErrors([&] {
+            std::fprintf(stderr, "bulwark: %s in the current folder is not this user's own file; "
+                                 "no report is mailed\n",
+                         attachment.c_str());
+        });
+        return;
+    }
     const LogPathRestore restore(c);
     c.logFile = attachment;
     ignoringErrors([] { pfLogError(); });

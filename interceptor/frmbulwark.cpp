@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "interceptor/bulwark_state.h"
+#include "interceptor/kbindex.h"
 #include "interceptor/steps.h"
 #include "interceptor/sysinfo.h"
 #include "platform/kernel/directories.h"
@@ -486,20 +487,7 @@ void frmBULWARK::cmdWWW_Click()
     });
     ignoringErrors([&] { error = "ERROR" + ErrNo->Caption(); });
 
-    std::string found;
-    while (true) {
-        bool atEnd = true;
-        ignoringErrors([&] { atEnd = vb::Eof(file); });
-        if (atEnd) break;
-        std::string line;
-        if (bulwark::failureOf([&] { line = vb::LineInput(file); })) break;
-        const size_t blank = line.find(' ');
-        const std::string title = vb::UCase(blank == std::string::npos ? line : line.substr(blank + 1));
-        // An empty search text would match every article; a number without a message has none.
-        const bool matches = (!message.empty() && vb::InStr(title, message) > 0) ||
-                             (!error.empty() && vb::InStr(title, error) > 0);
-        if (matches) found += "\r\n - " + line;
-    }
+    const std::string found = bulwark::knowledgeBaseMatches(file, message, error);
 
     const std::string shown =
         found.empty() ? std::string(kNoArticle) : std::string(kArticlesFound) + "\r\n" + found;

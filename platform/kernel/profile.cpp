@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -424,6 +426,8 @@ public:
                 ::close(fd);  // its holder removed it meanwhile
         }
     }
+    bool held() const { return m_fd >= 0; }
+
     ~ProcessWriteLock()
     {
         if (m_fd < 0)
@@ -438,6 +442,66 @@ private:
     std::string m_path;
     int m_fd = -1;
 };
+
+// A write older than this is no write in progress any more, whatever became of its process.
+constexpr time_t kStaleTemporarySeconds = 10 * 60;
+
+// The temporary files of writes of this file that were killed before their rename: those of
+// a process that is gone, or too old to belong to a write in progress. Only the user's own files
+// of the exact name pattern go; called with the write lock held.
+void removeStaleTemporaries(const std::string& target)
+{
+    size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string start = "." + base.substr(0, 200) + ".tmp-";
+    DIR* folder = ::opendir(folderOf(target).c_str());
+    if (!folder)
+        return;
+    const time_t now = ::time(nullptr);
+    while (dirent* entry = ::readdir(folder)) {
+        std::string_view name = entry->d_name;
+        if (name.size() <= start.size() || name.substr(0, start.size()) != start)
+            continue;
+        // The rest is "<pid>-<counter>", both decimal.
+        std::string_view rest = name.substr(start.size());
+        size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string_view::npos ||
+            rest.find('-', dash + 1) != std::string_view::npos)
+            continue;
+        pid_t pid = 0;
+        for (char c : rest.substr(0, dash))
+            pid = pid * 10 + (c - '0');
+        struct stat info {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const bool gone = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+        const bool old = now - info.st_mtime > kStaleTemporarySeconds;
+        if (gone || old)
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+// The mode a new file gets: 0666 less the process's umask, read without changing it (setting
+// it to learn it would race with other threads creating files).
+mode_t newFileMode()
+{
+    mode_t mask = 077;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
 
 // Writes content beside the file under a temporary name, flushes it to the disk and renames it
 // over the file, so that the file is at every moment either the old one or the new one.
@@ -454,7 +518,9 @@ bool replaceFile(const std::string& target, std::string_view content, const stru
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = prefix + "." + base.substr(0, 200) + ".tmp-" + std::to_string(::getpid()) + "-" +
                std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Private from the start: the content may be meant for the user alone, and a reader
+        // who opened the file while it was wider would keep reading it.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
@@ -468,15 +534,6 @@ bool replaceFile(const std::string& target, std::string_view content, const stru
         return false;
     };
 
-    if (old) {
-        // The new file keeps the old one's owner and permissions (as far as we may set them).
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Another user's file becomes ours; that is what any editor saving it does.
-        }
-        if (::fchmod(fd, old->st_mode & 07777) != 0) {
-            // Permissions we may not set stay those of a new file.
-        }
-    }
     size_t done = 0;
     while (done < content.size()) {
         ssize_t n = calls.write(fd, content.data() + done, content.size() - done);
@@ -485,6 +542,18 @@ bool replaceFile(const std::string& target, std::string_view content, const stru
         if (n <= 0)
             return giveUp(true);
         done += static_cast<size_t>(n);
+    }
+    // Only the whole content gets the final owner and permissions: the old file's (as far as we
+    // may set them), or those of any new file.
+    if (old) {
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Another user's file becomes ours; that is what any editor saving it does.
+        }
+        if (::fchmod(fd, old->st_mode & 07777) != 0) {
+            // Permissions we may not set stay private.
+        }
+    } else if (::fchmod(fd, newFileMode()) != 0) {
+        // A new file we may not widen stays private.
     }
     if (calls.fsync(fd) != 0)
         return giveUp(true);
@@ -722,6 +791,9 @@ bool WritePrivateProfileString(std::optional<std::string_view> section,
     std::lock_guard lock{writeMutex()};
     const std::string target = replacedFile(path);
     ProcessWriteLock otherProcesses{target};
+    // Holding the lock, no write of this file is under way but ours: leftovers go now.
+    if (otherProcesses.held())
+        removeStaleTemporaries(target);
     FileContents contents = readWholeFile(path);
     if (contents.state == FileState::Unreadable)
         return false;

@@ -21,6 +21,10 @@ bool spoolMessage(const std::string& text, const std::string& folder, std::strin
 bool smtpDeliver(const std::string& text, const std::string& from, const std::string& recipient,
                  const MailSettings& settings, std::string& error);
 
+// Keeps a message that was not sent in the settings' outbox; error gets where it lies or why
+// it could not be kept. False when it could not be kept.
+bool keepInOutbox(const Message& message, const MailSettings& settings, std::string& error);
+
 // Sends a message with the given settings: composed, then to the SMTP server when one is set,
 // else into the outbox folder. A message the server did not take is still kept in the outbox,
 // but the send counts as failed. What sendMail does after reading the settings file.

@@ -22,6 +22,9 @@ public:
             error = read.error;
             if (error.empty() && sendWithSettings(message, read.settings, error))
                 return true;
+            // Settings that cannot be used lose no report: it waits in the outbox for the user.
+            if (!read.error.empty())
+                keepInOutbox(message, read.settings, error);
         } catch (const std::exception& e) {
             // Callers are error handlers themselves: a fault of the mail must not reach them.
             error = std::string("unexpected failure: ") + e.what();
@@ -45,6 +48,25 @@ std::unique_ptr<MailBackend>& currentBackend()
 
 }  // namespace
 
+bool keepInOutbox(const Message& message, const MailSettings& settings, std::string& error)
+{
+    Envelope envelope;
+    envelope.from = settings.from;
+    const Composed composed = composeMessage(message, envelope);
+    std::string path;
+    std::string spoolError;
+    if (!composed.text) {
+        error += "; the message cannot be kept either: " + composed.error;
+        return false;
+    }
+    if (!spoolMessage(*composed.text, settings.outbox, path, spoolError)) {
+        error += "; the message cannot be kept either: " + spoolError;
+        return false;
+    }
+    error += "; the message is kept in " + path;
+    return true;
+}
+
 bool sendWithSettings(const Message& message, const MailSettings& settings, std::string& error)
 {
     Envelope envelope;
@@ -65,6 +87,8 @@ bool sendWithSettings(const Message& message, const MailSettings& settings, std:
     std::string spoolError;
     if (spoolMessage(*composed.text, settings.outbox, path, spoolError))
         error += "; the message is kept in " + path;
+    else
+        error += "; the message cannot be kept either: " + spoolError;
     return false;
 }
 

@@ -31,8 +31,10 @@
 // The password is never kept in the settings file: it comes from the environment variable
 // BULWARK_SMTP_PASSWORD when that is set and not empty, otherwise from PasswordFile. A Server URL
 // carrying a password is refused. A login over a connection without TLS is refused unless the
-// server is on this machine (a loopback address or "localhost"). No password appears in any
-// message, log line or error text.
+// server is on this machine: a literal loopback address (127.x.y.z or ::1) or "localhost".
+// The settings file and its folder must be the user's and not writable by group or others, or
+// the file is refused. A message that could not be sent for any reason the settings or the
+// server give is kept in the outbox. No password appears in any message, log line or error text.
 
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 // Delivery through an SMTP server with libcurl.
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -54,10 +56,20 @@ UrlParts urlParts(const std::string& url)
     return parts;
 }
 
+// Only an address that cannot name another machine counts: a literal 127.x.y.z, ::1, or
+// "localhost". A name such as "127.example.com" is whatever its DNS says.
 bool isLoopbackHost(const std::string& host)
 {
-    return strcasecmp(host.c_str(), "localhost") == 0 || host.rfind("127.", 0) == 0 ||
-           host == "[::1]" || host == "::1";
+    if (strcasecmp(host.c_str(), "localhost") == 0)
+        return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    std::string bare = host;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // Overwrites a secret's whole buffer before the memory goes back to the heap.

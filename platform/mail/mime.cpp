@@ -83,6 +83,19 @@ std::string withoutControls(std::string_view text)
     return out;
 }
 
+// Letters, digits and the few marks a boundary may hold, 1 to 70 of them, not ending in a blank:
+// nothing a quoted parameter would have to escape.
+bool isFitBoundary(std::string_view boundary)
+{
+    if (boundary.empty() || boundary.size() > 70 || boundary.back() == ' ')
+        return false;
+    for (unsigned char c : boundary) {
+        if (c == '\0' || (!std::isalnum(c) && std::strchr("'()+_,-./:=? ", c) == nullptr))
+            return false;
+    }
+    return true;
+}
+
 // An attachment name is a file name: no line breaks or other controls, no folder part.
 bool isFitFileName(std::string_view name)
 {
@@ -309,8 +322,7 @@ Composed composeMessage(const Message& message, const Envelope& envelope)
                                : envelope.messageId;
     const std::string boundary =
         envelope.boundary.empty() ? "=_bulwark_" + randomToken(24) : envelope.boundary;
-    if (!isPlainAddress(id) || !isPrintableAscii(boundary) || boundary.size() > 70 ||
-        boundary.find('"') != std::string::npos) {
+    if (!isPlainAddress(id) || !isFitBoundary(boundary)) {
         result.error = "unfit message id or boundary";
         return result;
     }
@@ -327,6 +339,16 @@ Composed composeMessage(const Message& message, const Envelope& envelope)
         attachment = readAttachment(message.attachmentPath, result.error);
         if (!attachment)
             return result;
+    }
+
+    // A part that held the boundary would end early for the reader, and the rest of it would
+    // count as parts of their own. Made-up boundaries ("=_" and "_") never occur in the encodings.
+    const std::string note = quotedPrintable(message.note);
+    const std::string attached = attachment ? base64Lines(*attachment) : std::string();
+    if (note.find(boundary) != std::string::npos ||
+        attached.find(boundary) != std::string::npos) {
+        result.error = "unfit message id or boundary";
+        return result;
     }
 
     std::string text;
@@ -346,7 +368,7 @@ Composed composeMessage(const Message& message, const Envelope& envelope)
     text += "--" + boundary + "\r\n";
     text += "Content-Type: text/plain; charset=UTF-8\r\n";
     text += "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
-    text += quotedPrintable(message.note);
+    text += note;
     text += kCrLf;
 
     if (attachment) {
@@ -356,7 +378,7 @@ Composed composeMessage(const Message& message, const Envelope& envelope)
         text += "Content-Transfer-Encoding: base64\r\n";
         text += "Content-Disposition: attachment;\r\n " +
                 fileNameParameter("filename", shownName) + "\r\n\r\n";
-        text += base64Lines(*attachment);
+        text += attached;
     }
     text += "--" + boundary + "--\r\n";
     result.text = std::move(text);

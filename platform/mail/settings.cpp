@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::string_view kAppFolder = "tarnwick-bulwark";
 constexpr std::size_t kMaxPasswordBytes = 4096;
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 
 std::string homeFolder()
 {
@@ -47,9 +49,99 @@ std::string lower(std::string_view text)
     return out;
 }
 
-std::string profileValue(std::string_view section, std::string_view key, const std::string& ini)
+std::string octalMode(mode_t mode)
 {
-    return win::GetPrivateProfileString(section, key, "", 4096, ini).text;
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a settings file or its folder cannot be trusted, empty when it can: whoever may change
+// either decides where the password goes, so it must be the user alone.
+std::string ownershipFault(const struct stat& st, const std::string& what)
+{
+    if (st.st_uid != ::geteuid())
+        return what + " is not owned by this user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return what + " has mode " + octalMode(st.st_mode) +
+               " and can be changed by others (chmod go-w it)";
+    return {};
+}
+
+std::string folderFault(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return "cannot check its folder " + folder + ": " + std::strerror(errno);
+    return ownershipFault(st, "its folder " + folder);
+}
+
+// The settings file's text, read through one descriptor that has passed the checks; none with
+// no fault when there is no file (the defaults count), none with the fault when it is refused.
+std::optional<std::string> readSettingsText(const std::string& iniPath, std::string& fault)
+{
+    const int fd = ::open(iniPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            fault = std::string("cannot read it: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fault = "it is not a regular file";
+        return std::nullopt;
+    }
+    fault = ownershipFault(st, "the file");
+    if (fault.empty())
+        fault = folderFault(folderOf(iniPath));
+    // Through a link the file's own folder counts as well: whoever may write there may swap it.
+    if (fault.empty()) {
+        if (char* real = ::realpath(iniPath.c_str(), nullptr)) {
+            const std::string target = real;
+            std::free(real);
+            if (folderOf(target) != folderOf(iniPath))
+                fault = folderFault(folderOf(target));
+        }
+    }
+    std::string text;
+    if (fault.empty()) {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                fault = std::string("cannot read it: ") + std::strerror(errno);
+                break;
+            }
+            if (got == 0)
+                break;
+            text.append(buffer, std::size_t(got));
+            if (text.size() > kMaxSettingsBytes) {
+                fault = "it is larger than 1 MiB";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!fault.empty())
+        return std::nullopt;
+    return text;
+}
+
+std::string profileValue(std::string_view section, std::string_view key,
+                         const std::optional<std::string>& text)
+{
+    return win::readProfileString(text, section, key, "", 4096).text;
 }
 
 // "~/x" from the home folder, a relative path from the settings file's folder.
@@ -117,25 +209,37 @@ SettingsRead loadMailSettings(const std::string& iniPath)
 {
     SettingsRead read;
     MailSettings& s = read.settings;
-    s.server = profileValue("smtp", "Server", iniPath);
-    s.from = profileValue("smtp", "From", iniPath);
-    s.user = profileValue("smtp", "User", iniPath);
-    s.passwordFile = resolvePath(profileValue("smtp", "PasswordFile", iniPath), iniPath);
-    s.outbox = resolvePath(profileValue("outbox", "Folder", iniPath), iniPath);
-    if (s.from.empty())
-        s.from = defaultFromAddress();
-    if (s.outbox.empty())
-        s.outbox = defaultOutboxFolder();
-
     auto fail = [&](std::string why) {
         read.error = "mail settings " + iniPath + ": " + why;
         return read;
     };
-    if (!s.server.empty()) {
-        if (std::string fault = serverFault(s.server); !fault.empty())
-            return fail(fault);
+    std::string fault;
+    const std::optional<std::string> text = readSettingsText(iniPath, fault);
+    if (!fault.empty()) {
+        // Nothing of a refused file is used, not even its outbox: the defaults take the message.
+        s.from = defaultFromAddress();
+        s.outbox = defaultOutboxFolder();
+        return fail(fault + "; refused");
     }
-    const std::string tls = lower(profileValue("smtp", "TLS", iniPath));
+    s.server = profileValue("smtp", "Server", text);
+    s.from = profileValue("smtp", "From", text);
+    s.user = profileValue("smtp", "User", text);
+    s.passwordFile = resolvePath(profileValue("smtp", "PasswordFile", text), iniPath);
+    s.outbox = resolvePath(profileValue("outbox", "Folder", text), iniPath);
+    if (s.outbox.empty())
+        s.outbox = defaultOutboxFolder();
+    if (s.from.empty()) {
+        s.from = defaultFromAddress();
+    } else if (!isPlainAddress(s.from)) {
+        s.from = defaultFromAddress();
+        return fail("From must be one plain mail address");
+    }
+
+    if (!s.server.empty()) {
+        if (std::string serverError = serverFault(s.server); !serverError.empty())
+            return fail(serverError);
+    }
+    const std::string tls = lower(profileValue("smtp", "TLS", text));
     if (tls.empty() || tls == "required")
         s.tls = TlsMode::Required;
     else if (tls == "optional")
@@ -144,7 +248,7 @@ SettingsRead loadMailSettings(const std::string& iniPath)
         s.tls = TlsMode::None;
     else
         return fail("TLS must be required, optional or none");
-    const std::string timeout = profileValue("smtp", "Timeout", iniPath);
+    const std::string timeout = profileValue("smtp", "Timeout", text);
     if (!timeout.empty()) {
         const bool digits = timeout.size() <= 3 &&
                             std::all_of(timeout.begin(), timeout.end(),
@@ -177,9 +281,7 @@ std::optional<std::string> readPasswordFile(const std::string& path, std::string
     }
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         ::close(fd);
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
-        error = "the password file " + path + " has mode " + mode +
+        error = "the password file " + path + " has mode " + octalMode(st.st_mode) +
                 " and can be read or changed by others; refused (chmod 600 it)";
         return std::nullopt;
     }

@@ -23,8 +23,11 @@ struct MailSettings {
 std::string mailSettingsPath();
 
 // The settings read from a profile file, defaults for every key the file lacks (also when there
-// is no file). A value that makes no sense (unknown TLS word, timeout out of range) is put in
-// error and the settings are not to be used.
+// is no file). The file decides where the password goes, so it is refused, with the reason in
+// error and default settings, when it or its folder is not the user's or may be changed by group
+// or others (or it cannot be read). A value that makes no sense (unknown TLS word, timeout out of
+// range, a From that is no plain address) is put in error as well; the settings are then not to
+// be used for a send, but their outbox and sender still serve to keep the message.
 struct SettingsRead {
     MailSettings settings;
     std::string error;

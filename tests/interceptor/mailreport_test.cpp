@@ -188,6 +188,42 @@ TEST_F(MailReport, WithoutATempFolderTheAttachmentLiesInTheCurrentFolderAndIsRem
     EXPECT_FALSE(std::filesystem::exists(path("!error!.log")));
 }
 
+TEST_F(MailReport, WithoutATempFolderNothingPlantedInTheCurrentFolderIsWrittenThrough)
+{
+    TempFolderVariable noTemp{path("no-such-folder")};
+    struct Case {
+        std::string what;
+        void (*plant)(const std::string& victim, const std::string& planted);
+    };
+    const std::vector<Case> cases = {
+        {"link to another file",
+         [](const std::string& victim, const std::string& planted) {
+             std::filesystem::create_symlink(victim, planted);
+         }},
+        {"dangling link",
+         [](const std::string& victim, const std::string& planted) {
+             std::filesystem::create_symlink(victim + ".new", planted);
+         }},
+        {"second name of another file",
+         [](const std::string& victim, const std::string& planted) {
+             std::filesystem::create_hard_link(victim, planted);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mailer->sent.clear();
+        writeFile(path("victim.txt"), "the user's own text\n");
+        c.plant(path("victim.txt"), path("!error!.log"));
+
+        bulwark::pfMailReport();
+
+        EXPECT_EQ(readFile(path("victim.txt")), "the user's own text\n");
+        EXPECT_FALSE(std::filesystem::exists(path("victim.txt.new")));
+        EXPECT_TRUE(mailer->sent.empty());
+        std::filesystem::remove(path("!error!.log"));
+    }
+}
+
 struct PathCase {
     const char* name;
     std::string logFile;  // "@" stands for the executable's folder

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -591,6 +592,112 @@ TEST_F(Profile, AFailedFirstWriteCreatesNoFile)
     CallsGuard guard{std::make_unique<FailingCalls>(FailAt::Rename)};
     EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "new.ini"));
     EXPECT_TRUE(filesInWindowsDirectory().empty());
+}
+
+// A process id that no process has: that of a child already gone and reaped.
+pid_t deadProcessId()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// The real calls, but the process dies in the middle of the content, as a killed write does.
+class DyingCalls : public win::ProfileFileCalls {
+public:
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        ProfileFileCalls::write(fd, data, std::min<size_t>(size, 3));
+        ::_exit(0);
+    }
+};
+
+TEST_F(Profile, LeftoversOfAKilledWriteAreCleanedByTheNextWrite)
+{
+    m_windows.write("tool.ini", "[s]\r\nk=old\r\n");
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        win::setProfileFileCalls(std::make_unique<DyingCalls>());
+        WritePrivateProfileString("s", "k", "lost", "tool.ini");
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_GT(filesInWindowsDirectory().size(), 1u) << "the killed write left nothing to clean";
+
+    // Another file's leftovers, a name of another pattern and a write of a live process that
+    // may still be going on are not this write's to remove.
+    const std::string dead = std::to_string(deadProcessId());
+    const std::string live = std::to_string(::getppid());
+    m_windows.write(".other.ini.tmp-" + dead + "-0", "x");
+    m_windows.write(".tool.ini.tmp-x" + dead + "-0", "x");
+    m_windows.write(".tool.ini.tmp-" + live + "-7", "in progress");
+    // A live process's temporary file that is hours old belongs to no write in progress.
+    m_windows.write(".tool.ini.tmp-" + live + "-8", "forgotten");
+    const timespec hoursAgo[2] = {{::time(nullptr) - 3 * 3600, 0}, {::time(nullptr) - 3 * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_windows.file(".tool.ini.tmp-" + live + "-8").c_str(),
+                          hoursAgo, 0),
+              0);
+
+    ASSERT_TRUE(WritePrivateProfileString("s", "k", "new", "tool.ini"));
+    EXPECT_EQ(m_windows.read("tool.ini"), "[s]\r\nk=new\r\n");
+    EXPECT_EQ(filesInWindowsDirectory(),
+              (std::set<std::string>{"tool.ini", ".other.ini.tmp-" + dead + "-0",
+                                     ".tool.ini.tmp-x" + dead + "-0",
+                                     ".tool.ini.tmp-" + live + "-7"}));
+}
+
+// The real calls, noting the permissions of the file being written while its content goes in.
+class ModeWatchingCalls : public win::ProfileFileCalls {
+public:
+    explicit ModeWatchingCalls(std::vector<mode_t>& seen) : m_seen(seen) {}
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        struct stat info {};
+        ::fstat(fd, &info);
+        m_seen.push_back(info.st_mode & 07777);
+        return ProfileFileCalls::write(fd, data, size);
+    }
+
+private:
+    std::vector<mode_t>& m_seen;
+};
+
+TEST_F(Profile, TheNewContentIsPrivateUntilItIsWhole)
+{
+    const mode_t savedMask = ::umask(022);
+    struct Case {
+        std::string what;
+        std::optional<mode_t> existing;
+        mode_t final;
+    };
+    const std::vector<Case> cases = {
+        {"new file", std::nullopt, 0644}, {"file open to all", 0644, 0644},
+        {"private file", 0600, 0600},     {"group file", 0660, 0660}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(m_windows.file("tool.ini"));
+        if (c.existing) {
+            m_windows.write("tool.ini", "[s]\nk=1\n");
+            ASSERT_EQ(::chmod(m_windows.file("tool.ini").c_str(), *c.existing), 0);
+        }
+        std::vector<mode_t> seen;
+        {
+            CallsGuard guard{std::make_unique<ModeWatchingCalls>(seen)};
+            ASSERT_TRUE(WritePrivateProfileString("s", "k", "2", "tool.ini"));
+        }
+        ASSERT_FALSE(seen.empty());
+        for (mode_t mode : seen)
+            EXPECT_EQ(mode, 0600u) << std::oct << mode;
+        struct stat info {};
+        ASSERT_EQ(::stat(m_windows.file("tool.ini").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.final);
+    }
+    ::umask(savedMask);
 }
 
 }  // namespace

@@ -152,6 +152,40 @@ TEST(MailOutbox, UnfitMessageIsNeitherSentNorKept)
     }
 }
 
+TEST(MailOutbox, UnusableSettingsKeepTheMessageInTheOutbox)
+{
+    struct Case {
+        std::string what;
+        std::string settings;
+        mode_t mode;
+        bool ownOutbox;  // the file's own outbox is used, not the default one
+    };
+    const std::vector<Case> cases = {
+        {"TLS word misspelt", "[smtp]\nServer=smtp://127.0.0.1:1\nTLS=requried\n", 0600, true},
+        {"timeout out of range", "[smtp]\nServer=smtp://127.0.0.1:1\nTimeout=0\n", 0600, true},
+        {"server without scheme", "[smtp]\nServer=mail.example.org\n", 0600, true},
+        {"sender no address", "[smtp]\nServer=smtp://127.0.0.1:1\nFrom=me at home\n", 0600, true},
+        {"file others may change", "[smtp]\nServer=smtp://127.0.0.1:1\n", 0666, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailWorld world;
+        world.settings(c.settings + "[outbox]\nFolder=" + world.dir / "own" + "\n");
+        ::chmod((world.dir / "config/tarnwick-bulwark/mail.ini").c_str(), c.mode);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(mail::sendMail(world.message()));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("kept in"), std::string::npos) << said;
+        const std::string kept = c.ownOutbox ? world.dir / "own" : world.outbox;
+        const std::string unused = c.ownOutbox ? world.outbox : world.dir / "own";
+        const std::vector<std::string> files = filesIn(kept);
+        ASSERT_EQ(files.size(), 1u);
+        expectWholeMessage(readFile(kept + "/" + files[0]),
+                           "Tarnwick Bulwark reports error 53.\n.\nend");
+        EXPECT_TRUE(filesIn(unused).empty());
+    }
+}
+
 TEST(MailSmtp, ServerReceivesTheWholeMessage)
 {
     MailWorld world;
@@ -272,6 +306,40 @@ TEST(MailSmtp, LoginWithoutTlsIsRefusedBeyondThisMachine)
         std::string error;
         EXPECT_FALSE(mail::sendWithSettings(world.message(), settings, error));
         EXPECT_NE(error.find("without TLS is refused"), std::string::npos) << error;
+        EXPECT_EQ(error.find(kPassword), std::string::npos) << error;
+    }
+}
+
+TEST(MailSmtp, OnlyLiteralLoopbackAddressesCountAsThisMachine)
+{
+    MailWorld world;
+    ScopedEnv password("BULWARK_SMTP_PASSWORD", kPassword);
+    mail::MailSettings settings;
+    settings.from = "reports@example.org";
+    settings.user = "reporter";
+    settings.outbox = world.outbox;
+    settings.tls = mail::TlsMode::None;
+    settings.timeoutSeconds = 3;
+    struct Case {
+        std::string host;
+        bool local;
+    };
+    const std::string port = ":" + std::to_string(closedPort());
+    const std::vector<Case> cases = {
+        {"127.0.0.1", true},         {"127.8.9.10", true},
+        {"localhost", true},         {"LocalHost", true},
+        {"[::1]", true},             {"127.evil.example", false},
+        {"127.0.0.1.example", false}, {"localhost.example", false},
+        // Short and octal forms are read as the address 127.0.0.1 itself.
+        {"127.1", true},             {"0177.0.0.1", true},
+        {"[::ffff:10.0.0.1]", false}, {"10.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        settings.server = "smtp://" + c.host + port;
+        std::string error;
+        EXPECT_FALSE(mail::sendWithSettings(world.message(), settings, error));
+        EXPECT_EQ(error.find("without TLS is refused") == std::string::npos, c.local) << error;
         EXPECT_EQ(error.find(kPassword), std::string::npos) << error;
     }
 }

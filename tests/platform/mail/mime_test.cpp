@@ -216,6 +216,39 @@ TEST_F(Compose, UnfitAddressesAndNamesAreRefused)
     EXPECT_FALSE(mail::composeMessage(message(), badFrom).text);
 }
 
+TEST_F(Compose, BoundaryThatCouldEndAPartEarlyIsRefused)
+{
+    writeFile(logPath, "plain log text");
+    struct Case {
+        std::string what;
+        std::string boundary;
+        std::string note;
+        bool fit;
+    };
+    const std::vector<Case> cases = {
+        {"ordinary", "frontier-42", "a note", true},
+        {"in the note", "frontier-42", "see\n--frontier-42\nContent-Type: text/html\n", false},
+        {"inside a note line", "frontier", "no frontier here", false},
+        {"in the attachment's base64", "cGxhaW4", "a note", false},
+        {"quote", "a\"b", "a note", false},
+        {"backslash", "a\\b", "a note", false},
+        {"semicolon", "a;b", "a note", false},
+        {"trailing blank", "ab ", "a note", false},
+        {"NUL", std::string("a\0b", 3), "a note", false},
+        {"too long", std::string(71, 'b'), "a note", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mail::Envelope e = envelope();
+        e.boundary = c.boundary;
+        const mail::Composed composed = mail::composeMessage(message(c.note), e);
+        EXPECT_EQ(composed.text.has_value(), c.fit) << composed.error;
+        if (c.fit) {
+            EXPECT_EQ(parseMail(*composed.text).parts.size(), 2u);
+        }
+    }
+}
+
 TEST_F(Compose, NamesThatNeedQuotingOrUtf8DecodeBack)
 {
     const std::vector<std::string> names = {"bwerror.log", "Fehler \"alt\" \\ 2.log",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/mail/settings.h"
 #include "tests/platform/mail/mail_helpers.h"
@@ -138,6 +139,99 @@ TEST_F(MailSettingsFile, EnvironmentPasswordGoesBeforeTheFile)
     settings.passwordFile.clear();
     EXPECT_FALSE(mail::loginPassword(settings, error));
     EXPECT_NE(error.find("BULWARK_SMTP_PASSWORD"), std::string::npos) << error;
+}
+
+TEST_F(MailSettingsFile, FileOrFolderOthersMayChangeIsRefused)
+{
+    // A stranger who may change the file would send the password to a listener of theirs.
+    struct Case {
+        std::string what;
+        mode_t fileMode;
+        mode_t folderMode;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"private", 0600, 0700, false},
+        {"readable by all", 0644, 0755, false},
+        {"file writable by the group", 0620, 0700, true},
+        {"file writable by all", 0606, 0700, true},
+        {"folder writable by the group", 0600, 0770, true},
+        {"folder writable by all", 0600, 0777, true},
+    };
+    const std::string folder = dir / "config";
+    const std::string path = folder + "/mail.ini";
+    fs::create_directories(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path,
+                  "[smtp]\nServer=smtp://127.0.0.1:2525\nUser=reporter\n"
+                  "[outbox]\nFolder=/tmp/someone-elses\n",
+                  c.fileMode);
+        ::chmod(folder.c_str(), c.folderMode);
+        const mail::SettingsRead read = mail::loadMailSettings(path);
+        if (!c.refused) {
+            EXPECT_EQ(read.error, "");
+            EXPECT_EQ(read.settings.server, "smtp://127.0.0.1:2525");
+            continue;
+        }
+        EXPECT_NE(read.error.find(path), std::string::npos) << read.error;
+        EXPECT_NE(read.error.find("refused"), std::string::npos) << read.error;
+        EXPECT_NE(read.error.find("changed by others"), std::string::npos) << read.error;
+        // Nothing of the file is believed, its outbox included.
+        EXPECT_EQ(read.settings.server, "");
+        EXPECT_EQ(read.settings.user, "");
+        EXPECT_EQ(read.settings.outbox, mail::defaultOutboxFolder());
+    }
+    ::chmod(folder.c_str(), 0700);
+}
+
+TEST_F(MailSettingsFile, FileOrFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file away needs root";
+    const uid_t stranger = 54321;
+    const std::string folder = dir / "config";
+    const std::string path = folder + "/mail.ini";
+    fs::create_directories(folder);
+    writeFile(path, "[smtp]\nServer=smtp://127.0.0.1:2525\n", 0600);
+    ASSERT_EQ(::chown(path.c_str(), stranger, 0), 0);
+    mail::SettingsRead read = mail::loadMailSettings(path);
+    EXPECT_NE(read.error.find("not owned by this user"), std::string::npos) << read.error;
+    EXPECT_EQ(read.settings.server, "");
+
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chown(folder.c_str(), stranger, 0), 0);
+    read = mail::loadMailSettings(path);
+    EXPECT_NE(read.error.find("its folder " + folder), std::string::npos) << read.error;
+    EXPECT_EQ(read.settings.server, "");
+    ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+
+    // Nor is another user's private file a password file, whatever its mode.
+    writeFile(dir / "pw", "s3cr3t-word\n", 0600);
+    ASSERT_EQ(::chown((dir / "pw").c_str(), stranger, 0), 0);
+    std::string error;
+    EXPECT_FALSE(mail::readPasswordFile(dir / "pw", error));
+    EXPECT_NE(error.find("not owned by this user"), std::string::npos) << error;
+}
+
+TEST_F(MailSettingsFile, LinkToAFileInAnOpenFolderIsRefused)
+{
+    const std::string open = dir / "open";
+    fs::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    writeFile(open + "/real.ini", "[smtp]\nServer=smtp://127.0.0.1:2525\n", 0600);
+    fs::create_symlink(open + "/real.ini", ini);
+    const mail::SettingsRead read = mail::loadMailSettings(ini);
+    EXPECT_NE(read.error.find("its folder " + open), std::string::npos) << read.error;
+    EXPECT_EQ(read.settings.server, "");
+}
+
+TEST_F(MailSettingsFile, FromThatIsNoPlainAddressIsRefusedForTheDefault)
+{
+    writeFile(ini, "[smtp]\nFrom=Reports <reports@example.org>\n");
+    const mail::SettingsRead read = mail::loadMailSettings(ini);
+    EXPECT_NE(read.error.find("From"), std::string::npos) << read.error;
+    EXPECT_EQ(read.settings.from, mail::defaultFromAddress());
 }
 
 }  // namespace
