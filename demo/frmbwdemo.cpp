@@ -62,7 +62,8 @@ frmBWDEMO::frmBWDEMO() : ui::Form("frmBWDEMO")
     setIcon(shieldIcon());
     setFont(ui::fontFor("MS Sans Serif", 8.25, true));
     setClientSize(7635, 4470);
-    Move(1215, 1560);
+    // The design places the client area, not the frame around it.
+    setGeometry(ui::pixelsX(1215), ui::pixelsY(1560), width(), height());
     createControls();
     connectHandlers();
 }

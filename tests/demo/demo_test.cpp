@@ -431,7 +431,7 @@ TEST_F(Demo, LoadShowsTheIntroductionBeforeTheWindow)
 TEST_F(Demo, WindowHasItsPlaceAndSizeInPixelsAt96Dpi)
 {
     frmBWDEMO& window = start();
-    EXPECT_EQ(window.pos(), QPoint(81, 104));
+    EXPECT_EQ(window.geometry(), QRect(81, 104, 509, 298)) << "the client area, frame not counted";
     EXPECT_EQ(window.client()->size(), QSize(509, 298));
     EXPECT_EQ(window.Command1->geometry(), QRect(6, 5, 249, 33));
     EXPECT_EQ(window.Command2->geometry(), QRect(424, 260, 81, 33));
