@@ -29,6 +29,11 @@ std::string keyOf(std::string name)
 
 }  // namespace
 
+Variant AutomationObject::callMethod(const std::string& /*method*/)
+{
+    raiseError(438);
+}
+
 void registerClass(const std::string& progId, ObjectFactory factory)
 {
     Registry& r = registry();

@@ -4,6 +4,7 @@
 // ever consulted, so a name nobody registered fails as an unregistered server does.
 
 #include "platform/runtime/err.h"
+#include "platform/runtime/variant.h"
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,10 @@ public:
 
     // The programmatic name the object was created under.
     const std::string& name() const noexcept { return m_name; }
+
+    // Calls a method without arguments, looked up by its name at the time of the call (late
+    // binding). An object that has no such method raises 438; a class with methods overrides it.
+    virtual Variant callMethod(const std::string& method);
 
 private:
     std::string m_name;
@@ -54,6 +59,13 @@ public:
 private:
     std::shared_ptr<T> m_object;
 };
+
+// object.method, bound late: the method is looked up by name when the call is made. Raises 91 when
+// the variable is Nothing, 438 when the object has no such method.
+inline Variant CallByName(const ObjectRef<AutomationObject>& object, const std::string& method)
+{
+    return object->callMethod(method);
+}
 
 // Makes one new object of a registered class; the argument is the name it is created under.
 using ObjectFactory = std::function<std::shared_ptr<AutomationObject>(const std::string& progId)>;

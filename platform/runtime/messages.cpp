@@ -131,6 +131,17 @@ constexpr std::array kMessages = std::to_array<Message>({
     {735, "Can't save file to TEMP"},
     {744, "Search text not found"},
     {746, "Replacements too long"},
+    // The data-access control's errors. Its own descriptions name the file or table; the table
+    // holds one text per number, so these say the same without the name.
+    {3024, "Couldn't find file."},
+    {3044, "Path isn't valid.  Make sure that the path name is spelled correctly and that you are "
+           "connected to the server on which the file resides."},
+    {3051, "Couldn't open file.  It is already opened exclusively by another user, or you need "
+           "permission to view its data."},
+    {3078, "Couldn't find the input table or query.  Make sure it exists and that its name is "
+           "spelled correctly."},
+    {3170, "Couldn't find installable ISAM."},
+    {3343, "Unrecognized database format."},
     {31001, "Out of memory"},
     {31004, "No object"},
     {31018, "Class is not set"},

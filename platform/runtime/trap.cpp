@@ -39,9 +39,23 @@ void writeToStandardError(const RuntimeError& error)
     std::fflush(stderr);
 }
 
+UnhandledErrorBox& unhandledErrorBox()
+{
+    static UnhandledErrorBox box;
+    return box;
+}
+
+// A box when the user interface can show one, standard error otherwise.
+void boxOrStandardError(const RuntimeError& error)
+{
+    const UnhandledErrorBox box = unhandledErrorBox();
+    if (box && box(error)) return;
+    writeToStandardError(error);
+}
+
 UnhandledErrorReport& unhandledErrorReport()
 {
-    static UnhandledErrorReport report = writeToStandardError;
+    static UnhandledErrorReport report = boxOrStandardError;
     return report;
 }
 
@@ -134,8 +148,13 @@ void TrapRunner::run(const std::vector<Statement>& body)
 
 UnhandledErrorReport setUnhandledErrorReport(UnhandledErrorReport report)
 {
-    if (!report) report = writeToStandardError;
+    if (!report) report = boxOrStandardError;
     return std::exchange(unhandledErrorReport(), std::move(report));
+}
+
+UnhandledErrorBox setUnhandledErrorBox(UnhandledErrorBox box)
+{
+    return std::exchange(unhandledErrorBox(), std::move(box));
 }
 
 std::string unhandledErrorText(const RuntimeError& error)

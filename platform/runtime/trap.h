@@ -72,8 +72,15 @@ std::optional<RuntimeError> runtimeErrorOf(const std::exception_ptr& thrown);
 // Shows an error no trap caught; the program ends (exit code 1) once it returns.
 using UnhandledErrorReport = std::function<void(const RuntimeError&)>;
 // Installs the report of unhandled errors and returns the previous one; an empty one restores the
-// default, which writes unhandledErrorText to standard error.
+// default: the user interface's box when it can show one, else unhandledErrorText on standard
+// error.
 UnhandledErrorReport setUnhandledErrorReport(UnhandledErrorReport report);
+
+// The user interface's box for an unhandled error, which the default report tries first; it
+// answers false when it cannot show a box (no application object). The user-interface layer
+// installs it; the run time knows nothing of windows. Returns the previous one.
+using UnhandledErrorBox = std::function<bool(const RuntimeError&)>;
+UnhandledErrorBox setUnhandledErrorBox(UnhandledErrorBox box);
 
 // The run time's own text for an unhandled error: "Run-time error 'N':", a blank line, the
 // description. A negative number is followed by its hexadecimal form, as the original shows it.

@@ -563,9 +563,14 @@ double Form::Top() const { return twipsY(y()); }
 double Form::Width() const { return twipsX(width()); }
 double Form::Height() const { return twipsY(height()); }
 
+void Form::setWidth(double twips) { Move(Left(), Top(), twips); }
+void Form::setHeight(double twips) { Move(Left(), Top(), std::nullopt, twips); }
+
 void Form::Move(double left, std::optional<double> top, std::optional<double> width,
                 std::optional<double> height)
 {
+    // Checked before anything moves: a refused size leaves the form where and as it was.
+    if ((width && *width < 0) || (height && *height < 0)) vb::raiseError(380);
     move(pixelsX(left), top ? pixelsY(*top) : y());
     if (width || height) {
         setMinimumSize(0, 0);

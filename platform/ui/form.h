@@ -127,7 +127,11 @@ public:
     double Top() const;
     double Width() const;
     double Height() const;
-    // Move left[, top, width, height]; the parts not given stay as they are.
+    // Width and Height; a negative size raises error 380 and the form keeps its size.
+    void setWidth(double twips);
+    void setHeight(double twips);
+    // Move left[, top, width, height]; the parts not given stay as they are. A negative width or
+    // height raises error 380 and nothing moves.
     void Move(double left, std::optional<double> top = {}, std::optional<double> width = {},
               std::optional<double> height = {});
     // The size of the area the controls live in, as a form's design gives it.

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/runtime/app.h"
+#include "platform/runtime/trap.h"
 #include "platform/ui/help.h"
 
 namespace ui {
@@ -105,6 +106,17 @@ bool canShowBoxes()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
+
+// An error no trap caught is shown as the run time's own critical box, titled with the program's
+// title, once there is an application to show it; the run time falls back to standard error.
+[[maybe_unused]] const bool unhandledErrorBoxInstalled = [] {
+    vb::setUnhandledErrorBox([](const vb::RuntimeError& error) {
+        if (!canShowBoxes()) return false;
+        MsgBox(vb::unhandledErrorText(error), vbCritical, vb::App().Title);
+        return true;
+    });
+    return true;
+}();
 
 // What the user would have read, where somebody may still see it.
 void writeUnshownBox(const std::string& title, const std::string& prompt)

@@ -20,7 +20,8 @@ int pixelsY(double twips);
 double twipsX(double pixels);
 double twipsY(double pixels);
 
-// A control's place and size in twips, relative to its container.
+// A control's place and size in twips, relative to its container. A negative width or height
+// raises error 380 and the control keeps its place and size.
 double Left(const QWidget& control);
 double Top(const QWidget& control);
 double Width(const QWidget& control);

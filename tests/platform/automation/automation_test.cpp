@@ -79,3 +79,29 @@ TEST(ObjectRef, CallOnNothingRaises91)
 }
 
 }  // namespace
+
+// A class whose one method the late-bound call finds by name.
+class Counter : public vb::AutomationObject {
+public:
+    using AutomationObject::AutomationObject;
+    vb::Variant callMethod(const std::string& method) override
+    {
+        if (method == "test") return vb::Variant(++calls);
+        return AutomationObject::callMethod(method);
+    }
+    int16_t calls = 0;
+};
+
+TEST(CallByName, FindsTheMethodWhenCalledAndRaises438ForAnyOther)
+{
+    const vb::ObjectRef<vb::AutomationObject> object{std::make_shared<Counter>("Counter.clsCounter")};
+    EXPECT_EQ(vb::CallByName(object, "test"), vb::Variant(int16_t{1}));
+    EXPECT_EQ(numberRaisedBy([&] { vb::CallByName(object, "nothere"); }), 438);
+    EXPECT_EQ(static_cast<Counter&>(object.get()).calls, 1);
+}
+
+TEST(CallByName, OnNothingRaises91)
+{
+    const vb::ObjectRef<vb::AutomationObject> never;
+    EXPECT_EQ(numberRaisedBy([&] { vb::CallByName(never, "test"); }), 91);
+}

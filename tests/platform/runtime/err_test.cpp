@@ -197,4 +197,13 @@ TEST_F(ErrTest, AnAssignedErrorIsPassedOnAsItWasWritten)
     EXPECT_EQ(e.helpContext(), 711);
 }
 
+// The data-access control's numbers have texts of their own, so that a report names the failure.
+TEST(ErrorText, NamesTheDataAccessControlsFailures)
+{
+    for (const int32_t n : {3024, 3044, 3051, 3078, 3170, 3343}) {
+        EXPECT_NE(vb::ErrorText(n), kGeneric) << "Error$(" << n << ")";
+        EXPECT_EQ(vb::ErrorHelpFor(n).context, 1000000 + n);
+    }
+}
+
 }  // namespace

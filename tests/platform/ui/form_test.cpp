@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/twips.h"
+#include "tests/support/runtime_error_of.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -405,6 +407,57 @@ TEST_F(FormTest, MoveAndSizesAreInTwips)
     form->Move(750);  // the other parts stay
     EXPECT_EQ(form->geometry().size(), QSize(200, 100));
     EXPECT_EQ(form->x(), 50);
+}
+
+// A negative size, however it is given, is refused with 380 and nothing moves or changes size.
+struct NegativeSizeCase {
+    const char* name;
+    std::function<void(ui::Form&)> onForm;
+    std::function<void(QWidget&)> onControl;
+};
+
+class NegativeSize : public FormTest, public testing::WithParamInterface<NegativeSizeCase> {};
+
+TEST_P(NegativeSize, Raises380AndKeepsPlaceAndSize)
+{
+    auto* form = new LogForm(log);
+    form->setBorderStyle(ui::vbFixedDialog);
+    form->Move(1500, 300, 3000, 1500);
+    auto* button = new ui::CommandButton(form, "Command1");
+    ui::Move(*button, 150, 150, 1500, 450);
+    const QRect formBefore = form->geometry();
+    const QRect buttonBefore = button->geometry();
+
+    EXPECT_EQ(testsupport::errorOf([&] { GetParam().onForm(*form); }), 380);
+    EXPECT_EQ(testsupport::errorOf([&] { GetParam().onControl(*button); }), 380);
+
+    EXPECT_EQ(form->geometry(), formBefore);
+    EXPECT_EQ(form->minimumSize(), formBefore.size()) << "a fixed frame still keeps its size";
+    EXPECT_EQ(button->geometry(), buttonBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, NegativeSize,
+    testing::Values(
+        NegativeSizeCase{"Width", [](ui::Form& f) { f.setWidth(-10); },
+                         [](QWidget& c) { ui::setWidth(c, -10); }},
+        NegativeSizeCase{"Height", [](ui::Form& f) { f.setHeight(-1); },
+                         [](QWidget& c) { ui::setHeight(c, -1); }},
+        NegativeSizeCase{"MoveWidth", [](ui::Form& f) { f.Move(0, 0, -15, 600); },
+                         [](QWidget& c) { ui::Move(c, 0, 0, -15, 600); }},
+        NegativeSizeCase{"MoveHeight", [](ui::Form& f) { f.Move(0, 0, 600, -15); },
+                         [](QWidget& c) { ui::Move(c, 0, 0, 600, -15); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, WidthAndHeightSetOneSideInTwips)
+{
+    auto* form = new LogForm(log);
+    form->Move(1500, 300, 3000, 1500);
+    form->setWidth(4500);
+    EXPECT_EQ(form->geometry(), QRect(100, 20, 300, 100));
+    form->setHeight(0);
+    EXPECT_EQ(form->pos(), QPoint(100, 20));
+    EXPECT_EQ(form->width(), 300);
 }
 
 TEST_F(FormTest, AFixedDialogFrameKeepsTheSizeTheProgramGives)

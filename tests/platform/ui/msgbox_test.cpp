@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "platform/runtime/app.h"
+#include "platform/runtime/err.h"
+#include "platform/runtime/trap.h"
 #include "platform/ui/msgbox.h"
 #include "tests/support/ui_fixture.h"
 
@@ -128,6 +130,36 @@ TEST_F(MsgBoxTest, TheTitleDefaultsToTheApplicationsTitle)
     EXPECT_EQ(boxes->shown()[1].title, "Bulwark");
     EXPECT_EQ(boxes->shown()[1].helpFile, "bulwark.hlp");
     EXPECT_EQ(boxes->shown()[1].context, 11085);
+}
+
+// An error no trap caught, once the user interface is up, is the run time's own critical box,
+// titled with the program's title, and then the end of the program.
+TEST_F(MsgBoxTest, AnUnhandledErrorShowsTheRunTimesCriticalBoxBeforeTheEnd)
+{
+    struct Ended {
+        int code;
+    };
+    const vb::EndHandler savedEnd = vb::setEndHandler([](int code) { throw Ended{code}; });
+    const std::string savedTitle = vb::App().Title;
+    vb::App().Title = "bulwshow32";
+    boxes->answer(OK);
+
+    int code = -1;
+    try {
+        vb::runEventHandler([] { vb::raiseError(53); });
+    } catch (const Ended& ended) {
+        code = ended.code;
+    }
+    vb::App().Title = savedTitle;
+    vb::setEndHandler(savedEnd);
+
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    const auto& box = boxes->shown()[0];
+    EXPECT_EQ(box.title, "bulwshow32");
+    EXPECT_EQ(box.icon, BoxIcon::Critical);
+    EXPECT_EQ(box.buttons, Replies{OK});
+    EXPECT_EQ(box.prompt, "Run-time error '53':\n\nFile not found");
 }
 
 TEST_F(MsgBoxTest, ABoxWithNoAnswerQueuedFailsAndGetsItsEscapeAnswer)
