@@ -17,6 +17,7 @@ set(BULWARK_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TarnwickBulwark)
 set(bulwark_installed
   platform_runtime    platform_runtime
   platform_kernel     platform_kernel
+  platform_errorchain platform_errorchain
   platform_desktop    platform_desktop
   platform_ui         platform_ui
   platform_mail       platform_mail
@@ -53,7 +54,7 @@ install(TARGETS ${bulwark_install_targets}
 
 # The headers keep their folders, so that #include "interceptor/instrumented.h" reads the same
 # inside the suite and in a host.
-foreach(folder platform/runtime platform/kernel platform/desktop platform/ui platform/mail
+foreach(folder platform/runtime platform/kernel platform/errorchain platform/desktop platform/ui platform/mail
                platform/automation platform/data interceptor)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${BULWARK_INCLUDE_SUBDIR}/${folder}
