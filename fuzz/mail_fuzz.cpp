@@ -97,7 +97,12 @@ void checkSettings(const std::string& ini, const mail::SettingsRead& read)
     }
     const std::string scheme = lower(s.server.substr(0, 8));
     require(s.server.empty() || startsWith(scheme, "smtp://") || startsWith(scheme, "smtps://"));
-    require(s.server.find('@') == std::string::npos || s.server.find('/', 8) < s.server.find('@'));
+    // No user or password in the server's authority (up to the first "/", "?" or "#").
+    if (!s.server.empty()) {
+        const size_t start = s.server.find("://") + 3;
+        const std::string authority = s.server.substr(start, s.server.find_first_of("/?#", start) - start);
+        require(!authority.empty() && authority.find('@') == std::string::npos);
+    }
     require(s.timeoutSeconds >= 1 && s.timeoutSeconds <= 600);
     require(s.passwordFile.empty() || s.passwordFile.front() == '/');
 }
