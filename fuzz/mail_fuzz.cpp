@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ const std::string& folder()
     static const std::string path = [] {
         std::string pattern = "/tmp/bulwark-mail-fuzz-XXXXXX";
         require(::mkdtemp(pattern.data()) != nullptr);
+        // The folder goes with the run; libFuzzer ends with exit().
+        static std::string made = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         ::setenv("HOME", pattern.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
         ::unsetenv("BULWARK_SMTP_PASSWORD");
