@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,12 @@ const std::string& indexPath()
     static const std::string path = [] {
         std::string pattern = "/tmp/bulwark-kbindex-fuzz-XXXXXX";
         require(::mkdtemp(pattern.data()) != nullptr);
+        // The folder goes with the run; libFuzzer ends with exit().
+        static std::string made = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         return pattern + "/allmskb.txt";
     }();
     return path;

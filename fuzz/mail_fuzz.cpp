@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ const std::string& folder()
     static const std::string path = [] {
         std::string pattern = "/tmp/bulwark-mail-fuzz-XXXXXX";
         require(::mkdtemp(pattern.data()) != nullptr);
+        // The folder goes with the run; libFuzzer ends with exit().
+        static std::string made = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         ::setenv("HOME", pattern.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
         ::unsetenv("BULWARK_SMTP_PASSWORD");
@@ -97,7 +104,12 @@ void checkSettings(const std::string& ini, const mail::SettingsRead& read)
     }
     const std::string scheme = lower(s.server.substr(0, 8));
     require(s.server.empty() || startsWith(scheme, "smtp://") || startsWith(scheme, "smtps://"));
-    require(s.server.find('@') == std::string::npos || s.server.find('/', 8) < s.server.find('@'));
+    // No user or password in the server's authority (up to the first "/", "?" or "#").
+    if (!s.server.empty()) {
+        const size_t start = s.server.find("://") + 3;
+        const std::string authority = s.server.substr(start, s.server.find_first_of("/?#", start) - start);
+        require(!authority.empty() && authority.find('@') == std::string::npos);
+    }
     require(s.timeoutSeconds >= 1 && s.timeoutSeconds <= 600);
     require(s.passwordFile.empty() || s.passwordFile.front() == '/');
 }
