@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,21 @@ std::string environment(const char* name)
     return value == nullptr ? std::string() : std::string(value);
 }
 
+// Whether a local socket of that name listens here, as a file or in the abstract namespace
+// (which X servers use beside the file, and alone where /tmp is not shared).
+bool localSocketThere(const std::string& path)
+{
+    if (isSocketOrFile(path)) return true;
+    std::ifstream sockets("/proc/net/unix");
+    const std::string abstractName = "@" + path;
+    for (std::string row; std::getline(sockets, row);) {
+        const size_t at = row.rfind(' ');
+        if (at != std::string::npos && row.compare(at + 1, std::string::npos, abstractName) == 0)
+            return true;
+    }
+    return false;
+}
+
 // An X display named as local (":0", "unix:0.0") is there when its socket is; a display on
 // another host is taken at its word.
 bool xDisplayThere()
@@ -68,7 +84,7 @@ bool xDisplayThere()
     std::string number = display.substr(colon + 1);
     number = number.substr(0, number.find('.'));
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
-    return isSocketOrFile("/tmp/.X11-unix/X" + number);
+    return localSocketThere("/tmp/.X11-unix/X" + number);
 }
 
 bool waylandDisplayThere()
