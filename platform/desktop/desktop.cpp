@@ -146,6 +146,7 @@ std::string GetWindowText(Hwnd hwnd, int32_t bufferSize)
 
 int32_t SendMessage(Hwnd hwnd, uint32_t message, int32_t wParam, std::string_view lParam)
 {
+    detail::clearSendTimedOut();
     if (hwnd == 0 || hwnd == kDesktopWindow)
         return 0;
     return backend().sendMessage(hwnd, Message{message, wParam, lParam});
@@ -157,6 +158,16 @@ std::chrono::milliseconds setSendTimeout(std::chrono::milliseconds timeout)
     auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 1);
     ms = std::min<std::chrono::milliseconds::rep>(ms, 24LL * 3600 * 1000);
     return std::chrono::milliseconds{detail::exchangeSendTimeoutMs(static_cast<int>(ms))};
+}
+
+std::chrono::milliseconds sendTimeout()
+{
+    return std::chrono::milliseconds{detail::sendTimeoutMs()};
+}
+
+bool lastSendTimedOut() noexcept
+{
+    return detail::sendTimedOut();
 }
 
 std::unique_ptr<DesktopBackend> setDesktopBackend(std::unique_ptr<DesktopBackend> replacement)

@@ -57,6 +57,12 @@ int32_t SendMessage(Hwnd hwnd, uint32_t message, int32_t wParam, std::string_vie
 
 // How long SendMessage waits for a reply (default 5 seconds); returns the previous value.
 std::chrono::milliseconds setSendTimeout(std::chrono::milliseconds timeout);
+// The send timeout in force.
+std::chrono::milliseconds sendTimeout();
+// True when the last SendMessage of this thread answered 0 because the window took longer than
+// the send timeout to take the message or to answer it: a window that is stopped or hung, not
+// one that has gone (which answers 0 at once).
+bool lastSendTimedOut() noexcept;
 
 // Where the answers come from; the default is the user's window registry. A registry that
 // can't be used (no runtime folder, not private) reads as a desktop without windows.

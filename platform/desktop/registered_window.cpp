@@ -1,5 +1,6 @@
 #include "platform/desktop/registered_window.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -64,9 +66,15 @@ Hwnd randomHandle()
 struct RegisteredWindow::Connection {
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
-    std::string pending;    // bytes received that don't make a whole request yet
-    bool busy = false;      // a request of this connection is with the handler
-    bool stalled = false;   // its notifier is off until that request is answered
+    wire::FrameReader reader;  // the requests in the bytes received so far
+    bool busy = false;         // a request of this connection is with the handler
+    bool stalled = false;      // its notifier is off until that request is answered
+    bool answered = false;     // it has had a reply: until then its sender is about to speak
+    // When it was let in, or began the request it hasn't finished sending.
+    std::chrono::steady_clock::time_point waitingSince;
+
+    // Owes the window bytes: new and silent, or inside a request.
+    bool waiting() const { return !busy && (!answered || reader.unfinished() > 0); }
 };
 
 RegisteredWindow::RegisteredWindow(std::string title, Handler handler, QObject* parent)
@@ -112,6 +120,13 @@ RegisteredWindow::RegisteredWindow(std::string title, Handler handler, QObject* 
         close(m_listenFd);
         throw;
     }
+
+    m_timeouts = new QTimer(this);
+    connect(m_timeouts, &QTimer::timeout, this, [this] {
+        SlotScope scope;
+        closeTimedOutConnections();
+    });
+    setRequestTimeout(kDefaultRequestTimeout);
 
     m_listener = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
     connect(m_listener, &QSocketNotifier::activated, this, [this] {
@@ -161,22 +176,41 @@ int32_t RegisteredWindow::deliver(const Message& msg)
     return 0;
 }
 
+void RegisteredWindow::setRequestTimeout(std::chrono::milliseconds timeout)
+{
+    m_requestTimeout = std::max(timeout, std::chrono::milliseconds{1});
+    // Looked at a few times per timeout, so none is held much more than a quarter over it.
+    auto interval = std::max(m_requestTimeout / 4, std::chrono::milliseconds{1});
+    m_timeouts->setInterval(interval);
+}
+
+// Takes a few new senders at a time, and only as many as there is room for: the connections
+// held are read between the batches however many senders keep connecting, and a sender that
+// finds no room waits in the listen queue (its connect has succeeded, its request is buffered)
+// rather than being let in and shut out again, which would lose a request it had already sent.
 void RegisteredWindow::acceptPending()
 {
-    for (;;) {
+    for (int taken = 0; taken < kAcceptBatch; ++taken) {
+        // An idle connection is closed only for a sender that is really there.
+        if (taken > 0 && !senderWaiting())
+            return;
+        if (m_connections.size() >= kMaxConnections && !closeOldestIdleConnection()) {
+            pauseAccepting();
+            return;
+        }
         int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return;
         }
-        if (!peerIsSameUser(fd) ||
-            (m_connections.size() >= kMaxConnections && !closeOldestIdleConnection())) {
+        if (!peerIsSameUser(fd)) {
             close(fd);
             continue;
         }
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
+        connection->waitingSince = std::chrono::steady_clock::now();
         connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         std::weak_ptr<Connection> weak = connection;
         connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, weak] {
@@ -185,7 +219,68 @@ void RegisteredWindow::acceptPending()
                 readFrom(held);
         });
         m_connections.push_back(std::move(connection));
+        watchForTimeouts();
     }
+}
+
+bool RegisteredWindow::senderWaiting() const
+{
+    pollfd listener{m_listenFd, POLLIN, 0};
+    return poll(&listener, 1, 0) == 1 && (listener.revents & POLLIN) != 0;
+}
+
+void RegisteredWindow::pauseAccepting()
+{
+    if (m_acceptPaused)
+        return;
+    m_acceptPaused = true;
+    m_listener->setEnabled(false);
+    // Connections that owe a request are closed when it times out, which makes room.
+    watchForTimeouts();
+}
+
+// Called whenever a connection may have become idle or gone.
+void RegisteredWindow::resumeAccepting()
+{
+    if (!m_acceptPaused)
+        return;
+    m_acceptPaused = false;
+    m_listener->setEnabled(true);
+}
+
+void RegisteredWindow::watchForTimeouts()
+{
+    if (!m_timeouts->isActive())
+        m_timeouts->start();
+}
+
+void RegisteredWindow::closeTimedOutConnections()
+{
+    const auto now = std::chrono::steady_clock::now();
+    bool anyWaiting = false;
+    bool closed = false;
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        Connection& c = **it;
+        if (c.fd >= 0 && c.waiting() && now - c.waitingSince >= m_requestTimeout) {
+            closeConnection(c);
+            it = m_connections.erase(it);
+            closed = true;
+            continue;
+        }
+        anyWaiting = anyWaiting || (c.fd >= 0 && c.waiting());
+        ++it;
+    }
+    if (closed)
+        resumeAccepting();
+    if (!anyWaiting && !m_acceptPaused)
+        m_timeouts->stop();
+}
+
+void RegisteredWindow::drop(const std::shared_ptr<Connection>& connection)
+{
+    closeConnection(*connection);
+    std::erase(m_connections, connection);
+    resumeAccepting();
 }
 
 void RegisteredWindow::readFrom(const std::shared_ptr<Connection>& connection)
@@ -207,27 +302,15 @@ void RegisteredWindow::readFrom(const std::shared_ptr<Connection>& connection)
         return;
     if (n <= 0) {
         // The sender has gone; a request it left unfinished is dropped with it.
-        closeConnection(c);
-        std::erase(m_connections, connection);
+        drop(connection);
         return;
     }
-    c.pending.append(chunk, static_cast<size_t>(n));
+    bool begunBefore = c.reader.unfinished() > 0;
+    c.reader.append(std::string_view{chunk, static_cast<size_t>(n)});
 
-    size_t used = 0;
-    while (c.pending.size() - used >= sizeof(wire::RequestHeader)) {
-        wire::RequestHeader header;
-        std::memcpy(&header, c.pending.data() + used, sizeof header);
-        if (wire::check(header) != wire::HeaderFault::None) {
-            closeConnection(c);
-            std::erase(m_connections, connection);
-            return;
-        }
-        size_t total = sizeof header + header.length;
-        if (c.pending.size() - used < total)
-            break;
-
-        Message msg{header.message, header.wParam,
-                    std::string_view{c.pending.data() + used + sizeof header, header.length}};
+    bool answeredAny = false;
+    while (std::optional<wire::FrameReader::Frame> frame = c.reader.next()) {
+        Message msg{frame->header.message, frame->header.wParam, frame->text};
         std::weak_ptr<char> alive = m_alive;
         c.busy = true;
         wire::Reply reply = deliver(msg);
@@ -243,26 +326,40 @@ void RegisteredWindow::readFrom(const std::shared_ptr<Connection>& connection)
         if (send(c.fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT) !=
             static_cast<ssize_t>(sizeof reply)) {
             // A sender that doesn't take its replies gets no more of them.
-            closeConnection(c);
-            std::erase(m_connections, connection);
+            drop(connection);
             return;
         }
-        used += total;
+        c.answered = true;
+        answeredAny = true;
     }
-    c.pending.erase(0, used);
+    if (c.reader.fault() != wire::HeaderFault::None) {
+        drop(connection);
+        return;
+    }
+    if (c.reader.unfinished() > 0) {
+        // A request begun in these bytes is timed from now.
+        if (!begunBefore || answeredAny) {
+            c.waitingSince = std::chrono::steady_clock::now();
+            watchForTimeouts();
+        }
+    } else if (answeredAny) {
+        resumeAccepting();  // idle now: room for a sender waiting to be let in
+    }
 }
 
-// A kept connection that no request is using makes room for a new sender: one that has
-// nothing with the handler, nothing begun and nothing waiting to be read. Its sender finds it
-// closed at its next message and connects again; a message sent just as it closes was never
-// read, and the sender sends it once more on the new connection.
+// A kept connection that no request is using makes room for a new sender: one that has been
+// answered, has nothing with the handler, nothing begun and nothing waiting to be read. Its
+// sender finds it closed at its next message and connects again; a message sent just as it
+// closes was never read, and the sender sends it once more on the new connection. A connection
+// not yet answered is never taken for idle: its sender has just connected to speak.
 bool RegisteredWindow::closeOldestIdleConnection()
 {
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
         Connection& c = **it;
         if (c.fd >= 0) {
             int unread = 0;
-            if (c.busy || !c.pending.empty() || ioctl(c.fd, FIONREAD, &unread) != 0 || unread != 0)
+            if (!c.answered || c.busy || c.reader.unfinished() > 0 ||
+                ioctl(c.fd, FIONREAD, &unread) != 0 || unread != 0)
                 continue;
             closeConnection(c);
         }

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/desktop/desktop.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace win {
 
@@ -39,8 +41,14 @@ public:
 
     // Connections a window holds open at once. Senders keep theirs between messages; at the
     // limit the oldest idle one is closed to let a new sender in (it connects again when it
-    // next sends), and a new sender is refused only when every connection has a request going.
+    // next sends). While none is idle, new senders wait to be let in until one is.
     static constexpr size_t kMaxConnections = 64;
+    // New connections taken at a time before the ones held get their turn to be read.
+    static constexpr int kAcceptBatch = 8;
+    // How long a connection may hold a request it hasn't finished sending, or stay new without
+    // sending any, before it is closed to make room. A sender waits no longer than this for its
+    // reply by default, so by then it has given the request up.
+    static constexpr std::chrono::milliseconds kDefaultRequestTimeout{5000};
 
     Hwnd handle() const { return m_handle; }
     // Connections open to the window now.
@@ -52,13 +60,22 @@ public:
     // Calls the handler as a message from this thread does; 0 when the handler throws.
     int32_t deliver(const Message& msg);
 
+    // Replaces kDefaultRequestTimeout for this window.
+    void setRequestTimeout(std::chrono::milliseconds timeout);
+
 private:
     struct Connection;
 
     void acceptPending();
+    bool senderWaiting() const;
+    void pauseAccepting();
+    void resumeAccepting();
     void readFrom(const std::shared_ptr<Connection>& connection);
+    void drop(const std::shared_ptr<Connection>& connection);
     void closeConnection(Connection& connection);
     bool closeOldestIdleConnection();
+    void watchForTimeouts();
+    void closeTimedOutConnections();
 
     std::string m_folder;
     std::string m_title;
@@ -66,6 +83,9 @@ private:
     uint64_t m_order = 0;
     int m_listenFd = -1;
     QSocketNotifier* m_listener = nullptr;
+    bool m_acceptPaused = false;
+    std::chrono::milliseconds m_requestTimeout = kDefaultRequestTimeout;
+    QTimer* m_timeouts = nullptr;
     std::shared_ptr<Handler> m_handler;
     std::vector<std::shared_ptr<Connection>> m_connections;
     // Expires with the window, so code running after a handler can tell it has been destroyed.

@@ -22,6 +22,13 @@ namespace win {
 namespace {
 
 std::atomic<int> g_timeoutMs{5000};
+thread_local bool t_timedOut = false;
+
+// What a socket with a send or receive timeout says when the time has passed.
+bool isTimeout(int error) noexcept
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS || error == ETIMEDOUT;
+}
 
 // One open connection to a window, kept for the next message: a traced program sends a line
 // on every call, and a connect per line would cost as much as the line itself.
@@ -90,8 +97,9 @@ bool applyTimeout(int fd, int timeoutMs) noexcept
 }
 
 // A new connection to the window, or -1. A window whose socket is missing or refuses has gone:
-// its entries are removed.
-int connectTo(Hwnd hwnd, int timeoutMs)
+// its entries are removed. A window whose queue of senders stayed full for the whole timeout
+// sets timedOut.
+int connectTo(Hwnd hwnd, int timeoutMs, bool& timedOut)
 {
     std::string folder;
     try {
@@ -123,6 +131,7 @@ int connectTo(Hwnd hwnd, int timeoutMs)
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         int error = errno;
         close(fd);
+        timedOut = isTimeout(error);
         if (error == ECONNREFUSED || error == ENOENT)
             removeEntry(folder, hwnd, FileIdentity{info.st_dev, info.st_ino});
         return -1;
@@ -137,7 +146,8 @@ int connectTo(Hwnd hwnd, int timeoutMs)
 enum class Outcome {
     Answered,
     PeerClosed,  // the window closed this connection before answering: worth one new try
-    Failed,      // timeout or another fault: the request may have been taken, don't repeat it
+    TimedOut,    // no room for the request or no answer in time: the window may be hung
+    Failed,      // another fault: the request may have been taken, don't repeat it
 };
 
 Outcome transact(int fd, const Message& message, int32_t& reply) noexcept
@@ -160,6 +170,8 @@ Outcome transact(int fd, const Message& message, int32_t& reply) noexcept
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (isTimeout(errno))
+                return Outcome::TimedOut;
             return !sentAny && (errno == EPIPE || errno == ECONNRESET) ? Outcome::PeerClosed
                                                                         : Outcome::Failed;
         }
@@ -190,6 +202,8 @@ Outcome transact(int fd, const Message& message, int32_t& reply) noexcept
         }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && isTimeout(errno))
+            return Outcome::TimedOut;
         return n == 0 || errno == ECONNRESET ? Outcome::PeerClosed : Outcome::Failed;
     }
     reply = value;
@@ -210,6 +224,16 @@ int exchangeSendTimeoutMs(int timeoutMs) noexcept
     return g_timeoutMs.exchange(timeoutMs, std::memory_order_relaxed);
 }
 
+bool sendTimedOut() noexcept
+{
+    return t_timedOut;
+}
+
+void clearSendTimedOut() noexcept
+{
+    t_timedOut = false;
+}
+
 int32_t sendOverSocket(Hwnd hwnd, const Message& message)
 {
     if (hwnd <= 0 || message.lParam.size() > kMaxMessageText)
@@ -220,9 +244,12 @@ int32_t sendOverSocket(Hwnd hwnd, const Message& message)
     bool reused = link != nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (link == nullptr) {
-            int fd = connectTo(hwnd, timeoutMs);
-            if (fd < 0)
+            bool timedOut = false;
+            int fd = connectTo(hwnd, timeoutMs, timedOut);
+            if (fd < 0) {
+                t_timedOut = timedOut;
                 return 0;
+            }
             link = &links.add(Link{hwnd, fd, timeoutMs});
         } else if (link->timeoutMs != timeoutMs) {
             if (!applyTimeout(link->fd, timeoutMs)) {
@@ -239,6 +266,10 @@ int32_t sendOverSocket(Hwnd hwnd, const Message& message)
         // to the next message.
         links.drop(hwnd);
         link = nullptr;
+        if (outcome == Outcome::TimedOut) {
+            t_timedOut = true;
+            return 0;
+        }
         // A kept connection may have been closed by a window that has since gone or started
         // over, or that closed it, idle, to let another sender in; a fresh one tells.
         if (outcome != Outcome::PeerClosed || !reused)

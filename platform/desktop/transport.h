@@ -25,4 +25,9 @@ int32_t sendOverSocket(Hwnd hwnd, const Message& message);
 int sendTimeoutMs() noexcept;
 int exchangeSendTimeoutMs(int timeoutMs) noexcept;
 
+// Whether the last send of this thread over a socket gave up at the timeout; cleared by
+// clearSendTimedOut() at the start of each message.
+bool sendTimedOut() noexcept;
+void clearSendTimedOut() noexcept;
+
 }  // namespace win::detail

@@ -8,8 +8,11 @@
 // length passes kMaxMessageText, and on a connection that ends inside a request; nothing of such
 // a request reaches the window.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/desktop/desktop.h"
 
@@ -35,5 +38,29 @@ enum class HeaderFault { None, Magic, Version, Flags, Length };
 
 // Checks a header as received.
 HeaderFault check(const RequestHeader& header);
+
+// The requests in the bytes one connection delivers, in pieces of any size. A header is checked
+// as soon as it is whole; after a refused one the reader finds nothing more.
+class FrameReader {
+public:
+    struct Frame {
+        RequestHeader header;
+        std::string_view text;  // valid until the next append()
+    };
+
+    // Adds bytes as they were received.
+    void append(std::string_view bytes);
+    // The next whole request; nothing while its bytes have not all come or after a refused
+    // header (fault() tells).
+    std::optional<Frame> next();
+    HeaderFault fault() const { return m_fault; }
+    // Bytes held of a request that is not whole yet.
+    size_t unfinished() const { return m_bytes.size() - m_used; }
+
+private:
+    std::string m_bytes;
+    size_t m_used = 0;  // bytes of m_bytes already handed out as requests
+    HeaderFault m_fault = HeaderFault::None;
+};
 
 }  // namespace win::wire

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -313,6 +315,109 @@ TEST_F(ViewerInAnotherProcess, AViewerThatVanishesDuringAHoldLetsTheProgramGoOn)
     EXPECT_EQ(logText(), logged({std::string(kStartLine),
                                  "[bulwshow32] [00001] [00000.000] ->bulwshow : Sub A\r\n",
                                  "[bulwshow32] [00002] [00000.000] <-bulwshow : Sub A\r\n"}));
+    EXPECT_EQ(state().level, 0);
+}
+
+// ---- a stopped or hung viewer ----
+
+// The send timeout while a test lasts; the one before comes back after it.
+class ScopedSendTimeout {
+public:
+    explicit ScopedSendTimeout(std::chrono::milliseconds timeout)
+        : m_previous(win::setSendTimeout(timeout))
+    {
+    }
+    ~ScopedSendTimeout() { win::setSendTimeout(m_previous); }
+    ScopedSendTimeout(const ScopedSendTimeout&) = delete;
+    ScopedSendTimeout& operator=(const ScopedSendTimeout&) = delete;
+
+private:
+    std::chrono::milliseconds m_previous;
+};
+
+constexpr std::chrono::milliseconds kShortTimeout{400};
+
+using Clock = std::chrono::steady_clock;
+
+// When the viewer stops answering: before the client's first line, or after it has answered
+// some, so that the client holds a connection to it.
+enum class StopsWhen { BeforeTheStart, AfterSomeLines };
+
+void PrintTo(StopsWhen when, std::ostream* out)
+{
+    *out << (when == StopsWhen::BeforeTheStart ? "BeforeTheStart" : "AfterSomeLines");
+}
+
+class StoppedViewer : public ViewerInAnotherProcess,
+                      public testing::WithParamInterface<StopsWhen> {};
+
+TEST_P(StoppedViewer, IsLetGoAtTheFirstTimeoutAndTheHostRunsOnAtFullSpeed)
+{
+    ScopedSendTimeout timeout{kShortTimeout};
+    captureToLog();
+    if (GetParam() == StopsWhen::AfterSomeLines) {
+        bwSTART();
+        bwMESSAGE("answered");
+        ASSERT_NE(viewer().output(kStartLine.size() + 1).find("answered"), std::string::npos);
+    }
+    viewer().pause();
+
+    testing::internal::CaptureStderr();
+    const Clock::time_point before = Clock::now();
+    bwMESSAGE("first unanswered");  // the start line first, when not started yet
+    const Clock::time_point afterFirst = Clock::now();
+    constexpr int kLines = 40;
+    for (int i = 0; i < kLines / 2; ++i) {
+        bwPUSH("bulwshow", "Sub Loop", "()");
+        bwPOP("bulwshow", "Sub Loop", "()");
+    }
+    const Clock::time_point afterAll = Clock::now();
+    const std::string said = testing::internal::GetCapturedStderr();
+    viewer().resume();
+
+    EXPECT_GE(afterFirst - before, kShortTimeout) << "the viewer answered though stopped";
+    EXPECT_LT(afterAll - afterFirst, kShortTimeout)
+        << kLines << " lines after the timeout waited on the viewer again";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("trace viewer"), std::string::npos) << said;
+    EXPECT_NE(said.find("no more lines are sent to it"), std::string::npos) << said;
+    // The other outputs still take every line.
+    const std::string log = logText();
+    EXPECT_NE(log.find("first unanswered"), std::string::npos);
+    const int logged = kLines + 2 + (GetParam() == StopsWhen::AfterSomeLines ? 1 : 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 * logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, StoppedViewer,
+                         testing::Values(StopsWhen::BeforeTheStart, StopsWhen::AfterSomeLines));
+
+TEST_F(ViewerInAnotherProcess, AViewerStoppedDuringAHoldIsLetGoAndTheFormsComeBack)
+{
+    ScopedSendTimeout timeout{kShortTimeout};
+    ui::Form* form = hostForm("frmBWDEMO");
+    bwSTART();
+    ASSERT_TRUE(viewer().command("hold"));
+    bool disabledDuringHold = false;
+    Ticker ticker{[&](int tick) {
+        if (tick == 2) {
+            disabledDuringHold = !form->isEnabled();
+            viewer().pause();
+        }
+    }};
+    testing::internal::CaptureStderr();
+    bwPUSH("bulwshow", "Sub A", "()");
+    ticker.stop();
+    const Clock::time_point afterHold = Clock::now();
+    bwPOP("bulwshow", "Sub A", "()");
+    bwMESSAGE("after");
+    const Clock::time_point afterAll = Clock::now();
+    const std::string said = testing::internal::GetCapturedStderr();
+    viewer().resume();
+
+    EXPECT_TRUE(disabledDuringHold);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_LT(afterAll - afterHold, kShortTimeout) << "the lines after the hold waited on it";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(state().level, 0);
 }
 

@@ -1,6 +1,13 @@
 #include "tests/support/viewer_process.h"
 
+#include <signal.h>
+
 #include <QDeadlineTimer>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -46,6 +53,7 @@ ViewerProcess::~ViewerProcess()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
+    resume();
     m_process.write("quit\n");
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(10000)) {
@@ -87,6 +95,32 @@ const std::string& ViewerProcess::output(size_t bytes, std::chrono::milliseconds
     QByteArray rest = m_process.readAllStandardOutput();
     m_output.append(rest.constData(), static_cast<size_t>(rest.size()));
     return m_output;
+}
+
+void ViewerProcess::pause()
+{
+    if (m_process.state() == QProcess::NotRunning || m_paused)
+        return;
+    const auto pid = static_cast<pid_t>(m_process.processId());
+    m_paused = ::kill(pid, SIGSTOP) == 0;
+    // The signal takes effect a moment later; the state in /proc says when it has.
+    const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+    QDeadlineTimer timer{std::chrono::seconds{10}};
+    while (m_paused && !timer.hasExpired()) {
+        std::ifstream stat(statPath);
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T')
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+}
+
+void ViewerProcess::resume()
+{
+    if (m_paused)
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
+    m_paused = false;
 }
 
 void ViewerProcess::kill()

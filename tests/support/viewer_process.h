@@ -43,6 +43,10 @@ public:
                               std::chrono::milliseconds deadline = std::chrono::seconds{20});
     // Ends it at once (SIGKILL), as a crash would, and waits until it has gone.
     void kill();
+    // Stops it (SIGSTOP) as a debugger or job control would: its window stays registered and
+    // senders can still connect, but nothing is read or answered until resume().
+    void pause();
+    void resume();
 
 private:
     QProcess m_process;
@@ -50,6 +54,7 @@ private:
     std::string m_error;
     std::string m_output;
     QByteArray m_errors;  // what it said on standard error and nobody has read yet
+    bool m_paused = false;
 };
 
 }  // namespace testsupport

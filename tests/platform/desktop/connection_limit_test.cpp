@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -117,17 +119,37 @@ protected:
 
     win::Hwnd handle() const { return m_window->handle(); }
 
-    // Opens connections from the test until the window holds the most it may.
+    // Opens connections from the test until the window holds the most it may; each has sent
+    // one line and had its answer, so it is kept open idle as a sender's is between lines.
+    // The lines are not counted as received.
     void fillUpWithRawConnections()
     {
-        while (raw.size() + m_window->connectionCount() < RegisteredWindow::kMaxConnections) {
+        while (m_window->connectionCount() < RegisteredWindow::kMaxConnections) {
             raw.push_back(std::make_unique<RawConnection>(handle()));
             ASSERT_TRUE(raw.back()->connected());
+            ASSERT_TRUE(raw.back()->write(request(win::WM_SETTEXT, 6, "fill\r\n")));
+            ASSERT_EQ(raw.back()->replyOrClose(), 106);
         }
         ASSERT_TRUE(runUntil(
             [&] { return m_window->connectionCount() == RegisteredWindow::kMaxConnections; }))
             << "the window took " << m_window->connectionCount() << " connections";
+        std::erase(received, std::string{"fill\r\n"});
     }
+
+    // Opens connections from the test until the window holds the most it may, each with a
+    // request begun and not finished.
+    void fillUpWithBegunRequests()
+    {
+        for (size_t i = 0; i < RegisteredWindow::kMaxConnections; ++i) {
+            raw.push_back(std::make_unique<RawConnection>(handle()));
+            ASSERT_TRUE(raw.back()->connected());
+            ASSERT_TRUE(raw.back()->write(kBegun.substr(0, 5)));
+        }
+        ASSERT_TRUE(runUntil(
+            [&] { return m_window->connectionCount() == RegisteredWindow::kMaxConnections; }));
+    }
+
+    const std::string kBegun = request(win::WM_SETTEXT, 3, "a\r\n");
 
     std::vector<std::string> received;
     std::vector<std::unique_ptr<RawConnection>> raw;
@@ -167,20 +189,91 @@ TEST_F(ConnectionLimitTest, ASenderWhoseConnectionMadeRoomConnectsAgainForItsNex
     EXPECT_EQ(received, (std::vector<std::string>{"first\r\n", "second\r\n", "third\r\n"}));
 }
 
-TEST_F(ConnectionLimitTest, ANewSenderIsRefusedOnlyWhenEveryConnectionHasARequestGoing)
-{
-    const std::string begun = request(win::WM_SETTEXT, 3, "a\r\n").substr(0, 5);
-    for (size_t i = 0; i < RegisteredWindow::kMaxConnections; ++i) {
-        raw.push_back(std::make_unique<RawConnection>(handle()));
-        ASSERT_TRUE(raw.back()->connected());
-        ASSERT_TRUE(raw.back()->write(begun));
+// A line sent from a thread of its own, waited for only when the test says.
+class PendingLine {
+public:
+    PendingLine(win::Hwnd window, std::string line)
+        : m_thread([this, window, line = std::move(line)] {
+              m_reply = win::SendMessage(window, win::WM_SETTEXT,
+                                         static_cast<int32_t>(line.size()), line);
+              m_done = true;
+              QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+          })
+    {
     }
-    ASSERT_TRUE(runUntil(
-        [&] { return m_window->connectionCount() == RegisteredWindow::kMaxConnections; }));
+    ~PendingLine() { m_thread.join(); }
+    PendingLine(const PendingLine&) = delete;
+    PendingLine& operator=(const PendingLine&) = delete;
 
-    EXPECT_EQ(sendAcross(handle(), win::WM_SETTEXT, 6, "line\r\n").reply, 0);
+    bool done() const { return m_done; }
+    // Runs the event loop until the line is answered: its reply, or nothing by the deadline.
+    std::optional<int32_t> reply(std::chrono::milliseconds deadline = std::chrono::seconds{10})
+    {
+        if (!runUntil([this] { return m_done.load(); }, deadline))
+            return std::nullopt;
+        return m_reply;
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    int32_t m_reply = 0;
+    std::thread m_thread;
+};
+
+TEST_F(ConnectionLimitTest, ANewSenderWaitsWhileEveryConnectionHasARequestGoing)
+{
+    fillUpWithBegunRequests();
+
+    PendingLine line(handle(), "line\r\n");
+    // Nothing can make room yet: the sender waits to be let in, neither refused nor answered.
+    EXPECT_EQ(line.reply(std::chrono::milliseconds{300}), std::nullopt);
     EXPECT_TRUE(received.empty());
     EXPECT_EQ(m_window->connectionCount(), RegisteredWindow::kMaxConnections);
+
+    // One request finished leaves its connection idle, which makes room.
+    ASSERT_TRUE(raw[7]->write(kBegun.substr(5)));
+    EXPECT_EQ(line.reply(), 106);
+    EXPECT_EQ(raw[7]->replyOrClose(), 103);
+    EXPECT_TRUE(raw[7]->closedByWindow()) << "the new sender came in without room made";
+    EXPECT_EQ(received, (std::vector<std::string>{"a\r\n", "line\r\n"}));
+}
+
+TEST_F(ConnectionLimitTest, ARequestNotFinishedInTimeIsDroppedAndMakesRoom)
+{
+    m_window->setRequestTimeout(std::chrono::milliseconds{200});
+    fillUpWithBegunRequests();
+
+    const auto started = std::chrono::steady_clock::now();
+    PendingLine line(handle(), "line\r\n");
+    EXPECT_EQ(line.reply(), 106);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds{200});
+    for (const auto& connection : raw)
+        EXPECT_TRUE(connection->closedByWindow());
+    EXPECT_EQ(received, (std::vector<std::string>{"line\r\n"}));
+}
+
+TEST_F(ConnectionLimitTest, OnlyConnectionsThatOweARequestTimeOut)
+{
+    m_window->setRequestTimeout(std::chrono::milliseconds{400});
+    RawConnection silent(handle());      // connected and said nothing
+    RawConnection halfway(handle());     // began a request
+    RawConnection idle(handle());        // was answered and says nothing more
+    RawConnection finishing(handle());   // finishes its request in pieces, in time
+    ASSERT_TRUE(silent.connected() && halfway.connected() && idle.connected() &&
+                finishing.connected());
+    ASSERT_TRUE(halfway.write(kBegun.substr(0, 21)));
+    ASSERT_TRUE(idle.write(kBegun));
+    ASSERT_EQ(idle.replyOrClose(), 103);
+
+    ASSERT_TRUE(finishing.write(kBegun.substr(0, 9)));
+    runUntil([] { return false; }, std::chrono::milliseconds{100});
+    ASSERT_TRUE(finishing.write(kBegun.substr(9)));
+    EXPECT_EQ(finishing.replyOrClose(), 103) << "a slow request finished in time was dropped";
+    EXPECT_TRUE(silent.closedByWindow());
+    EXPECT_TRUE(halfway.closedByWindow());
+    EXPECT_EQ(m_window->connectionCount(), 2u);
+    ASSERT_TRUE(idle.write(kBegun));
+    EXPECT_EQ(idle.replyOrClose(), 103) << "an idle kept connection was closed";
 }
 
 }  // namespace
