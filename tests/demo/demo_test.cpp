@@ -340,6 +340,8 @@ struct OptionCase {
     int16_t option;
 };
 
+std::ostream& operator<<(std::ostream& out, const OptionCase& c) { return out << c.name; }
+
 class OptionBox : public Demo, public testing::WithParamInterface<OptionCase> {};
 
 TEST_P(OptionBox, EachClickSendsTheBoxValueAsItsOption)
@@ -366,6 +368,29 @@ INSTANTIATE_TEST_SUITE_P(Boxes, OptionBox,
                                          OptionCase{"SilentRunning", &frmBWDEMO::Check6, 21},
                                          OptionCase{"Tracing", &frmBWDEMO::Check7, 22}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Demo, SwitchingTheClientOffAndOnMakesAnEntryWithoutExitThenAnExitWithoutEntry)
+{
+    frmBWDEMO& window = start();
+    const auto checkExits = [] {
+        int n = 0;
+        for (const ExitCall& call : exitCalls()) n += call.procedure == "Sub Check1_Click" ? 1 : 0;
+        return n;
+    };
+    window.Check1->click();   // off: the handler entered, and its exit part finds the client off
+    EXPECT_EQ(bwDisabled, -1);
+    EXPECT_EQ(checkExits(), 0);
+    // While it is off, using the window traces nothing.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window.Command5->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Command5, &move);
+    window.Check1->click();   // on again: no entry call, but the exit part makes its call
+    EXPECT_EQ(bwDisabled, 0);
+    EXPECT_EQ(checkExits(), 1);
+
+    EXPECT_EQ(count(log(), "->" + W + " : Sub Check1_Click : ()"), 1) << log();
+    EXPECT_EQ(count(log(), "Command5_MouseMove"), 0) << log();
+}
 
 TEST_F(Demo, WriteToLogFileHandsTheTextBoxAsThePathEvenWhenCleared)
 {
