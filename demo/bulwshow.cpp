@@ -26,7 +26,7 @@ vb::DeclaredRoutine<int16_t()> IsRemote{"remote.dll", "IsRemote"};
 void RemoteProc()
 {
     bulwark::Instrumented proc{kDemoModule, "Sub RemoteProc", [] { return std::string{"()"}; }};
-    int16_t remote = 0;
+    int16_t remote = 0;   // nothing reads it
     proc.run({
         {line(10, 30), nullptr},
         {line(20, 40), [&] { remote = IsRemote(); }},
@@ -40,6 +40,7 @@ void SizeForm(int16_t FormWidth)
     proc.run({
         {line(0, 60), nullptr},
         {line(30, 70), [&] {
+             // Screen.ActiveForm: the demo window; Nothing when no window of the program is active.
              ui::Form* active = ui::Screen().ActiveForm();
              if (active == nullptr) vb::raiseError(91);
              active->setWidth(FormWidth);

@@ -334,11 +334,91 @@ TEST_F(Demo, MouseOverAControlTracesOneProcedureAndSetsTheHelpLine)
               "FUNCTION.");
 }
 
+struct HelpCase {
+    const char* name;
+    std::function<QWidget*(frmBWDEMO&)> control;
+    const char* procedure;
+    const char* help;
+};
+
+std::ostream& operator<<(std::ostream& out, const HelpCase& c) { return out << c.name; }
+
+class HelpLine : public Demo, public testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpLine, MovingOverTheControlRunsItsHandlerAndShowsItsHelp)
+{
+    frmBWDEMO& window = start();
+    QWidget* control = GetParam().control(window);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), control->mapToGlobal(QPointF(3, 3)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &move);
+
+    EXPECT_EQ(window.Label1->Caption(), GetParam().help);
+    ASSERT_FALSE(exitCalls().empty());
+    EXPECT_EQ(exitCalls().back().module, W);
+    EXPECT_EQ(exitCalls().back().procedure, GetParam().procedure);
+    EXPECT_EQ(exitCalls().back().arguments, "(Button=0, Shift=0, X=45, Y=45)");
+    EXPECT_EQ(count(log(), "->" + W + " : " + GetParam().procedure + " : (Button=0"), 1) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, HelpLine,
+    testing::Values(
+        HelpCase{"Command1", [](frmBWDEMO& w) -> QWidget* { return w.Command1; }, "Sub Command1_MouseMove",
+                 "This error happens within a local SUB or FUNCTION, and is handled within that SUB or "
+                 "FUNCTION."},
+        HelpCase{"Command3", [](frmBWDEMO& w) -> QWidget* { return w.Command3; }, "Sub Command3_MouseMove",
+                 "This error happens in a remote module, and is handled in the remote module."},
+        HelpCase{"Command4", [](frmBWDEMO& w) -> QWidget* { return w.Command4; }, "Sub Command4_MouseMove",
+                 "This error happens within a SUB or FUNCTION, and is not handled within the SUB or "
+                 "FUNCTION where the error occured, but in the SUB or FUNCTION that called it."},
+        HelpCase{"Command5", [](frmBWDEMO& w) -> QWidget* { return w.Command5; }, "Sub Command5_MouseMove",
+                 "This button generates an overflow, handled locally."},
+        HelpCase{"Command6", [](frmBWDEMO& w) -> QWidget* { return w.Command6; }, "Sub Command6_MouseMove",
+                 "Trap a series of errors from components"},
+        HelpCase{"Command7", [](frmBWDEMO& w) -> QWidget* { return w.Command7; }, "Sub Command7_MouseMove",
+                 "This button demonstrates the Visual Basic support for remote errors."},
+        HelpCase{"Check1", [](frmBWDEMO& w) -> QWidget* { return w.Check1; }, "Sub Check1_MouseMove",
+                 "Clear this box to see how Visual Basic handles these errors without BULWARK. WARNING! "
+                 "It won't be a pretty site though."},
+        HelpCase{"Check2", [](frmBWDEMO& w) -> QWidget* { return w.Check2; }, "Sub Check2_MouseMove",
+                 "This box controls whether memory is shown routine-by-routine"},
+        HelpCase{"Check3", [](frmBWDEMO& w) -> QWidget* { return w.Check3; }, "Sub Check3_MouseMove",
+                 "This box controls whether resources is shown routine-by-routine"},
+        HelpCase{"Check4", [](frmBWDEMO& w) -> QWidget* { return w.Check4; }, "Sub Check4_MouseMove",
+                 "This box controls whether arguments are shown routine-by-routine"},
+        HelpCase{"Check5", [](frmBWDEMO& w) -> QWidget* { return w.Check5; }, "Sub Check5_MouseMove",
+                 "This box controls whether user-defined information is shown routine-by-routine"},
+        HelpCase{"Check6", [](frmBWDEMO& w) -> QWidget* { return w.Check6; }, "Sub check6_MouseMove",
+                 "This box controls whether errors are shown to the user or not."},
+        HelpCase{"Check7", [](frmBWDEMO& w) -> QWidget* { return w.Check7; }, "Sub check7_MouseMove",
+                 "This box controls whether tracing is on or off"},
+        HelpCase{"Check8", [](frmBWDEMO& w) -> QWidget* { return w.Check8; }, "Sub check8_MouseMove",
+                 "This box controls whether errors are written to the log file or not."},
+        HelpCase{"Text1", [](frmBWDEMO& w) -> QWidget* { return w.Text1; }, "Sub text1_MouseMove",
+                 "This is the log file name to write errors into."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Demo, TheExitButtonAndTheFramesLeaveTheHelpLineAsItIs)
+{
+    frmBWDEMO& window = start();
+    window.Label1->setCaption("kept");
+    for (QWidget* quiet : std::vector<QWidget*>{window.Command2, window.Frame1, window.Frame2}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), quiet->mapToGlobal(QPointF(3, 3)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(quiet, &move);
+    }
+    EXPECT_EQ(window.Label1->Caption(), "kept");
+    EXPECT_TRUE(exitCalls().empty() || exitCalls().back().procedure == "Sub Form_Load");
+}
+
 struct OptionCase {
     const char* name;
     ui::CheckBox* frmBWDEMO::*box;
     int16_t option;
 };
+
+std::ostream& operator<<(std::ostream& out, const OptionCase& c) { return out << c.name; }
 
 class OptionBox : public Demo, public testing::WithParamInterface<OptionCase> {};
 
@@ -366,6 +446,29 @@ INSTANTIATE_TEST_SUITE_P(Boxes, OptionBox,
                                          OptionCase{"SilentRunning", &frmBWDEMO::Check6, 21},
                                          OptionCase{"Tracing", &frmBWDEMO::Check7, 22}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Demo, SwitchingTheClientOffAndOnMakesAnEntryWithoutExitThenAnExitWithoutEntry)
+{
+    frmBWDEMO& window = start();
+    const auto checkExits = [] {
+        int n = 0;
+        for (const ExitCall& call : exitCalls()) n += call.procedure == "Sub Check1_Click" ? 1 : 0;
+        return n;
+    };
+    window.Check1->click();   // off: the handler entered, and its exit part finds the client off
+    EXPECT_EQ(bwDisabled, -1);
+    EXPECT_EQ(checkExits(), 0);
+    // While it is off, using the window traces nothing.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window.Command5->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Command5, &move);
+    window.Check1->click();   // on again: no entry call, but the exit part makes its call
+    EXPECT_EQ(bwDisabled, 0);
+    EXPECT_EQ(checkExits(), 1);
+
+    EXPECT_EQ(count(log(), "->" + W + " : Sub Check1_Click : ()"), 1) << log();
+    EXPECT_EQ(count(log(), "Command5_MouseMove"), 0) << log();
+}
 
 TEST_F(Demo, WriteToLogFileHandsTheTextBoxAsThePathEvenWhenCleared)
 {
