@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"QT_QPA_PLATFORM", "offscreen"}}, 2, false},
         HostCase{"ADisplayListFallingBackToOneThatIsThere", {"none", "answer"},
                  {{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":97"}}, 2, false},
+        // Widgets belong to the thread that made the application: none is made off the main one.
+        HostCase{"NoApplicationWithADisplayErrorsOnAThread", {"none", "thread"},
+                 {{"QT_QPA_PLATFORM", "offscreen"}}, 0, true},
         // Named, but with no server behind it: making the application would end the program.
         HostCase{"AnXDisplayThatIsNotThere", {"none"}, {{"DISPLAY", ":97"}}, 0, true},
         HostCase{"AnXPlatformWithoutItsDisplay", {"none"}, {{"QT_QPA_PLATFORM", "xcb"}}, 0, true},
