@@ -2,6 +2,7 @@
 // program runs, shows it modally and hands back the user's choice.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -123,12 +124,14 @@ bool windowSystemThere()
 
 // The dialog is a widget: it needs a widget application. A host that has made none gets one
 // when a window system is there; it lives as long as the program (the pointer keeps it
-// reachable). A host with an application of another kind, or without a window system, gets no
-// dialog, and is told so once.
+// reachable). Widgets belong to the thread that made the application, so it is made only on the
+// program's main thread. A host with an application of another kind, an error on another thread
+// of a host without one, or no window system: no dialog, and the host is told so once.
 bool widgetApplicationReady()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return true;
-    if (QCoreApplication::instance() == nullptr && windowSystemThere()) {
+    const bool mainThread = ::gettid() == ::getpid();
+    if (QCoreApplication::instance() == nullptr && mainThread && windowSystemThere()) {
         static std::string programName = vb::App().EXEName.empty() ? "bulwark" : vb::App().EXEName;
         static int argc = 1;
         static char* argv[] = {programName.data(), nullptr};

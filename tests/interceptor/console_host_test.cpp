@@ -30,7 +30,8 @@ std::ostream& operator<<(std::ostream& out, const HostCase& c) { return out << c
 int count(const std::string& text, std::string_view what)
 {
     int found = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++found;
     return found;
 }
 
@@ -42,7 +43,8 @@ TEST_P(ConsoleHost, ComesThroughItsErrors)
     QTemporaryDir folder;  // the error log lands in the host's current folder
     ASSERT_TRUE(folder.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
     for (const auto& [name, value] : c.environment) environment.insert(name, value);
     QStringList arguments;
     for (const char* argument : c.arguments) arguments << argument;
@@ -63,8 +65,8 @@ TEST_P(ConsoleHost, ComesThroughItsErrors)
     ASSERT_EQ(host.exitStatus(), QProcess::NormalExit) << "the host was ended; it said:\n" << err;
     EXPECT_EQ(host.exitCode(), 0) << err;
     EXPECT_NE(out.find("errors passed: 2\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("dialogs shown: " + std::to_string(c.dialogsShown) + "\n"), std::string::npos)
-        << out;
+    const std::string dialogs = "dialogs shown: " + std::to_string(c.dialogsShown) + "\n";
+    EXPECT_NE(out.find(dialogs), std::string::npos) << out;
     EXPECT_EQ(count(err, "report dialog"), c.toldNoDialog ? 1 : 0)
         << "told once, however many errors; it said:\n" << err;
 }
@@ -75,11 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"NoApplicationNoDisplay", {"none"}, {}, 0, true},
         HostCase{"CoreApplicationNoDisplay", {"core"}, {}, 0, true},
         // A core application is the host's own: no other can be made beside it.
-        HostCase{"CoreApplicationWithADisplay", {"core"}, {{"QT_QPA_PLATFORM", "offscreen"}}, 0, true},
-        HostCase{"NoApplicationWithADisplay", {"none", "answer"}, {{"QT_QPA_PLATFORM", "offscreen"}}, 2,
-                 false},
-        HostCase{"ADisplayListFallingBackToOneThatIsThere",
-                 {"none", "answer"}, {{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":97"}}, 2, false},
+        HostCase{"CoreApplicationWithADisplay", {"core"}, {{"QT_QPA_PLATFORM", "offscreen"}}, 0,
+                 true},
+        HostCase{"NoApplicationWithADisplay", {"none", "answer"},
+                 {{"QT_QPA_PLATFORM", "offscreen"}}, 2, false},
+        HostCase{"ADisplayListFallingBackToOneThatIsThere", {"none", "answer"},
+                 {{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":97"}}, 2, false},
+        // Widgets belong to the thread that made the application: none is made off the main one.
+        HostCase{"NoApplicationWithADisplayErrorsOnAThread", {"none", "thread"},
+                 {{"QT_QPA_PLATFORM", "offscreen"}}, 0, true},
         // Named, but with no server behind it: making the application would end the program.
         HostCase{"AnXDisplayThatIsNotThere", {"none"}, {{"DISPLAY", ":97"}}, 0, true},
         HostCase{"AnXPlatformWithoutItsDisplay", {"none"}, {{"QT_QPA_PLATFORM", "xcb"}}, 0, true},

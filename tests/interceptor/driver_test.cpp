@@ -332,7 +332,8 @@ TEST_F(DialogDriver, ALongDescriptionIsShownFromItsStart)
         QLineEdit* box = dialog.errText->lineEdit();
         // Painting is what scrolls a line box to its cursor; render it as the screen would.
         dialog.errText->grab();
-        return Seen{box->text().toStdString(), box->cursorPosition(), box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left()};
+        const QRect cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return Seen{box->text().toStdString(), box->cursorPosition(), cursor.left()};
     };
     Seen first;
     Seen chosenAgain;
