@@ -111,6 +111,7 @@ TEST_F(RecordingWindowTest, ClosedWindowAnswersZero)
     m_window.reset();
     EXPECT_EQ(sendAcross(gone, win::WM_SETTEXT, 2, "\r\n").reply, 0);
     EXPECT_EQ(win::SendMessage(gone, win::WM_SETTEXT, 2, "\r\n"), 0);
+    EXPECT_FALSE(win::lastSendTimedOut()) << "a window that has gone is no hung one";
 }
 
 TEST_F(RecordingWindowTest, NoAnswerWithinTheTimeoutReadsZero)
@@ -118,9 +119,19 @@ TEST_F(RecordingWindowTest, NoAnswerWithinTheTimeoutReadsZero)
     auto previous = win::setSendTimeout(std::chrono::milliseconds{150});
     // This thread runs no event loop while the sender waits, so the window can't answer.
     int32_t reply = -1;
-    std::thread sender([&] { reply = win::SendMessage(handle(), win::WM_SETTEXT, 6, "late\r\n"); });
+    bool timedOut = false;
+    bool stillTimedOutAfterNext = true;
+    std::thread sender([&] {
+        reply = win::SendMessage(handle(), win::WM_SETTEXT, 6, "late\r\n");
+        timedOut = win::lastSendTimedOut();
+        // The next message says for itself: here one to a window that never was.
+        win::SendMessage(0x7FFFFFF0, win::WM_SETTEXT, 2, "\r\n");
+        stillTimedOutAfterNext = win::lastSendTimedOut();
+    });
     sender.join();
     EXPECT_EQ(reply, 0);
+    EXPECT_TRUE(timedOut);
+    EXPECT_FALSE(stillTimedOutAfterNext);
     win::setSendTimeout(previous);
 
     // The late request is taken when the loop runs again, and the window goes on answering.

@@ -1,6 +1,7 @@
 // bulwark_viewer: a stand-in for the trace viewer, for tests and for anyone who wants to watch a
 // traced program's lines. It registers a window titled "Tarnwick Bulwark" (or "Tarnwick Bulwark -
-// SUFFIX") and writes every line it receives to standard output as it arrives.
+// SUFFIX") and writes every line it receives to standard output as it arrives (gathered until
+// it has nothing more to read).
 //
 // Standard input takes commands, one per line:
 //   hold      answer the next line with 128, which holds its sender until "release"
@@ -16,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -176,13 +178,27 @@ int main(int argc, char* argv[])
         return listWindows();
 
     bool quiet = parser.isSet(quietOption);
+    // Lines are gathered and written out before the event loop waits again (or once much has
+    // gathered): one write per line would cost more than taking the line, and under many busy
+    // senders the viewer would fall behind them.
+    std::string unprinted;
+    auto printGathered = [&unprinted] {
+        if (!unprinted.empty())
+            writeAll(STDOUT_FILENO, unprinted);
+        unprinted.clear();
+    };
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     printGathered);
     std::unique_ptr<testsupport::TraceViewer> viewer;
     std::unique_ptr<EchoServer> echo;
     try {
         viewer = std::make_unique<testsupport::TraceViewer>(
-            parser.value(suffixOption).toStdString(), [quiet](std::string_view line) {
-                if (!quiet)
-                    writeAll(STDOUT_FILENO, line);
+            parser.value(suffixOption).toStdString(), [&](std::string_view line) {
+                if (quiet)
+                    return;
+                unprinted.append(line);
+                if (unprinted.size() >= 64 * 1024)
+                    printGathered();
             });
         if (parser.isSet(echoOption))
             echo = std::make_unique<EchoServer>(parser.value(echoOption).toStdString());
@@ -242,6 +258,7 @@ int main(int argc, char* argv[])
     std::fprintf(stderr, "ready %d\n", viewer->handle());
     std::fflush(stderr);
     int code = QCoreApplication::exec();
+    printGathered();
     close(stopFd);
     return code;
 }
