@@ -554,7 +554,9 @@ TEST_F(Demo, ExitStopsTheClientAndEndsTheProgram)
 {
     frmBWDEMO& window = start();
     try {
-        window.Command2->click();
+        // In a test End leaves by an exception, which must not cross Qt's signal code: the
+        // button's handler is called as its click calls it.
+        window.Command2->onClick();
         FAIL() << "the program did not end";
     } catch (const ProgramEnded& ended) {
         EXPECT_EQ(ended.code, 0);
