@@ -173,6 +173,7 @@ std::string pfSeconds(double seconds)
 
 std::string pfTraceLine(int64_t compensation, int16_t exitFlag)
 {
+    completeArguments();
     const ClientState& c = client();
     const int64_t milliseconds = millisecondsSinceStart() - compensation;
     const std::string& stored = c.levelText.at(static_cast<size_t>(c.level));

@@ -37,11 +37,30 @@ bool levelHasTables(int16_t level)
            static_cast<size_t>(level) < client().levelText.size();
 }
 
+// A stored text that will be written over or cleared no longer waits for arguments.
+void forgetPendingFrom(ClientState& c, int16_t level)
+{
+    while (!c.pendingArguments.empty() && c.pendingArguments.back().level >= level)
+        c.pendingArguments.pop_back();
+}
+
+// The argument text of an instrumented procedure. A text that fails to build is left out: the
+// client's own work never stops the host.
+std::string argumentsFrom(const ClientState::PendingArguments& pending)
+{
+    try {
+        return pending.source();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // Stored text of a level: " L : ", L - 1 tabs, module, " : ", procedure, " : ", arguments. Built
 // in place, so the level's string keeps its capacity from one call to the next.
 void storeEntry(std::string& text, int16_t level, std::string_view module,
                 std::string_view procedure, std::string_view arguments)
 {
+    forgetPendingFrom(client(), level);
     char digits[8];
     const auto converted = std::to_chars(digits, digits + sizeof digits, level);
     text.clear();
@@ -100,16 +119,17 @@ void endMeasurement(int64_t& compensation)
     c.measuringStart = 0;
 }
 
-std::string unbalancedExitText(const std::string& module, const std::string& procedure)
+std::string unbalancedExitText(std::string_view module, std::string_view procedure)
 {
-    return pfText(19) + "\t" + module + "\r\n" + pfText(30) + "\t" + procedure + "\r\n\r\n" +
+    return pfText(19) + "\t" + std::string(module) + "\r\n" + pfText(30) + "\t" +
+           std::string(procedure) + "\r\n\r\n" +
            pfText(48) + "\r\n\r\n" + pfText(49) + "\r\n\r\n" + pfText(50) + "\r\n" + pfText(51);
 }
 
 // An exit that does not match the current level: the stack starts over at level 0. Inside the
 // development environment the developer may break here, unless the error routine has marked the
 // current error as reported by a caller of the innermost traced procedure.
-void unbalancedExit(const std::string& module, const std::string& procedure)
+void unbalancedExit(std::string_view module, std::string_view procedure)
 {
     ClientState& c = client();
     c.level = 0;
@@ -136,14 +156,12 @@ void waitWhileDialogUp()
     while (client().dialogUp != False) ui::DoEventsWaiting(std::chrono::milliseconds(50));
 }
 
-}  // namespace bulwark
+namespace {
 
-using namespace bulwark;
-
-// Levels above 1000 have no stored text and no code-pointer count: their entries and exits only
-// move the level (so it stays balanced), and they write no entry, exit or code-pointer line.
-// A note made there is written, indented by its level.
-void bwPUSH(const std::string& module, const std::string& procedure, const std::string& arguments)
+// The entry of a traced procedure whose argument text is given ready, or, with a source, is
+// built only when the entry line is written now or later when a line or a report needs it.
+void enter(std::string_view module, std::string_view procedure, std::string_view arguments,
+           ClientState::PendingArguments deferred)
 {
     if (tracingStopped()) return;
     ClientState& c = client();
@@ -154,7 +172,15 @@ void bwPUSH(const std::string& module, const std::string& procedure, const std::
     if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
     if (levelHasTables(c.level)) {
         const size_t level = static_cast<size_t>(c.level);
-        storeEntry(c.levelText[level], c.level, module, procedure, arguments);
+        if (deferred.source && anyOutputOn()) {
+            storeEntry(c.levelText[level], c.level, module, procedure, argumentsFrom(deferred));
+        } else {
+            storeEntry(c.levelText[level], c.level, module, procedure, arguments);
+            if (deferred.source) {
+                deferred.level = c.level;
+                c.pendingArguments.push_back(deferred);
+            }
+        }
         if (anyOutputOn()) {
             c.codePointers[level] = 0;
             raiseLineCount(c);
@@ -165,8 +191,67 @@ void bwPUSH(const std::string& module, const std::string& procedure, const std::
     endMeasurement(c.entryCompensation);
 }
 
+}  // namespace
+
+void completeArguments()
+{
+    ClientState& c = client();
+    if (c.pendingArguments.empty()) return;
+    // A source that fails leaves the host's error as it was.
+    KeepHostError keep;
+    // Taken out first: a source may itself trace, and must not see its own level pending.
+    std::vector<ClientState::PendingArguments> pending;
+    pending.swap(c.pendingArguments);
+    for (const ClientState::PendingArguments& entry : pending) {
+        if (!levelHasTables(entry.level)) continue;
+        std::string& stored = c.levelText[static_cast<size_t>(entry.level)];
+        // A text written over meanwhile belongs to another procedure.
+        if (stored.empty()) continue;
+        stored += argumentsFrom(entry);
+    }
+    // Keeps the capacity for the entries to come.
+    pending.clear();
+    if (c.pendingArguments.empty()) c.pendingArguments.swap(pending);
+}
+
+void enterInstrumented(std::string_view module, std::string_view procedure,
+                       vb::FunctionRef<std::string()> arguments, const void* owner)
+{
+    enter(module, procedure, {}, {0, arguments, owner});
+}
+
+void leaveInstrumented(const void* owner) noexcept
+{
+    ClientState& c = client();
+    // The procedure's level is still on the stack (its exit part was skipped): its text gets its
+    // arguments while the source still lives.
+    for (auto& entry : c.pendingArguments) {
+        if (entry.owner != owner) continue;
+        try {
+            completeArguments();
+        } catch (...) {
+            std::erase_if(c.pendingArguments, [owner](const auto& e) { return e.owner == owner; });
+        }
+        return;
+    }
+}
+
+}  // namespace bulwark
+
+using namespace bulwark;
+
+// Levels above 1000 have no stored text and no code-pointer count: their entries and exits only
+// move the level (so it stays balanced), and they write no entry, exit or code-pointer line.
+// A note made there is written, indented by its level.
+void bwPUSH(const std::string& module, const std::string& procedure, const std::string& arguments)
+{
+    bulwark::enter(module, procedure, arguments, {});
+}
+
 // The exit does not start the client: an exit before any entry is simply unbalanced.
-void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
+namespace bulwark {
+
+void exitInstrumented(std::string_view module, std::string_view procedure)
 {
     if (tracingStopped()) return;
     ClientState& c = client();
@@ -184,6 +269,7 @@ void bwPOP(const std::string& module, const std::string& procedure, const std::s
             raiseLineCount(c);
             ignoringErrors([&] { pfWriteLine(pfTraceLine(c.exitCompensation, 1)); });
         }
+        forgetPendingFrom(c, c.level);
         c.levelText[level].clear();
         c.codePointers[level] = 0;
         --c.level;
@@ -192,6 +278,13 @@ void bwPOP(const std::string& module, const std::string& procedure, const std::s
     }
     if (c.measuringStart != 0) c.exitMeasured = true;
     endMeasurement(c.exitCompensation);
+}
+
+}  // namespace bulwark
+
+void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
+{
+    exitInstrumented(module, procedure);
 }
 
 void bwNOTE(const std::string& note)
@@ -222,6 +315,7 @@ void bwCODEPOINTER()
     if (c.level < 1 || !levelHasTables(c.level)) return;
 
     // The location: tabs, module, " : ", procedure and the blank before " : (" of the arguments.
+    completeArguments();
     const size_t level = static_cast<size_t>(c.level);
     std::string_view stored = c.levelText[level];
     const size_t afterNumber = stored.find(kSeparator);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interceptor/bulwark.h"
+#include "platform/runtime/function_ref.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/viewer_protocol.h"
 
@@ -95,6 +96,15 @@ struct ClientState {
     std::vector<std::string> levelText;
     std::vector<int16_t> codePointers;
     int16_t dialogUp = False;
+    // Levels whose stored text still lacks its argument text: an instrumented procedure's
+    // arguments are built only once a line or a report needs them. Ordered by level; each
+    // source lives as long as its procedure runs, which removes it on the way out.
+    struct PendingArguments {
+        int16_t level = 0;
+        vb::FunctionRef<std::string()> source;
+        const void* owner = nullptr;
+    };
+    std::vector<PendingArguments> pendingArguments;
 
     // Decimal separator of the time texts as win.ini states it; kept once it is known.
     std::string decimalSeparator;
@@ -162,6 +172,9 @@ void closeClientFiles();
 bool anyOutputOn();
 // Milliseconds of the multimedia timer since the start tick (correct across its 32-bit wrap).
 int64_t millisecondsSinceStart();
+// Gives every stored text that still waits for its argument text its arguments, now; the error
+// routine and every reader of the stored texts call it first.
+void completeArguments();
 
 // ---- Trace viewer window ----
 
