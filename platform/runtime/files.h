@@ -65,13 +65,15 @@ inline constexpr PrintSeparator comma = PrintSeparator::Comma;
 // ";" joins two items with nothing between them; at the end it keeps the line open.
 inline constexpr PrintSeparator semicolon = PrintSeparator::Semicolon;
 
+// A text item refers to the text it was given, which lives as long as the Print statement that
+// lists it: a line is written without being copied first.
 class PrintItem {
 public:
     PrintItem(PrintSeparator separator) : m_value(separator) {}
-    PrintItem(std::string_view text) : m_value(std::string(text)) {}
-    PrintItem(const std::string& text) : m_value(text) {}
-    PrintItem(const char* text) : m_value(std::string(text)) {}
-    PrintItem(bool flag) : m_value(std::string(flag ? "True" : "False")) {}
+    PrintItem(std::string_view text) : m_value(text) {}
+    PrintItem(const std::string& text) : m_value(std::string_view(text)) {}
+    PrintItem(const char* text) : m_value(std::string_view(text)) {}
+    PrintItem(bool flag) : m_value(std::string_view(flag ? "True" : "False")) {}
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
     PrintItem(T number) : m_value(static_cast<int64_t>(number)) {}
@@ -81,7 +83,7 @@ public:
     struct Single {
         float value;
     };
-    using Value = std::variant<PrintSeparator, std::string, int64_t, Single, double>;
+    using Value = std::variant<PrintSeparator, std::string_view, int64_t, Single, double>;
     const Value& value() const { return m_value; }
 
 private:
