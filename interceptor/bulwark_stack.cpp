@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -31,10 +32,20 @@ bool tracingStopped()
     return client().tracingOff != False || bwDisabled != False;
 }
 
+bool levelHasTables(const ClientState& c, int16_t level)
+{
+    return level >= 0 && level <= kMaxLevel && static_cast<size_t>(level) < c.levelText.size();
+}
+
 bool levelHasTables(int16_t level)
 {
-    return level >= 0 && level <= kMaxLevel &&
-           static_cast<size_t>(level) < client().levelText.size();
+    return levelHasTables(client(), level);
+}
+
+// Waits only while the dialog is up; the test is all an entry or exit pays otherwise.
+void waitWhileDialogUp(const ClientState& c)
+{
+    if (c.dialogUp != False) bulwark::waitWhileDialogUp();
 }
 
 // A stored text that will be written over or cleared no longer waits for arguments.
@@ -42,6 +53,18 @@ void forgetPendingFrom(ClientState& c, int16_t level)
 {
     while (!c.pendingArguments.empty() && c.pendingArguments.back().level >= level)
         c.pendingArguments.pop_back();
+}
+
+// Whether an exit balances the current level's entry while that entry's text is still to be laid
+// out: the same names balance it at once; other names are held against the full text, as for
+// any entry.
+bool exitOfPendingEntry(ClientState& c, std::string_view module, std::string_view procedure)
+{
+    if (c.pendingArguments.empty() || c.pendingArguments.back().level != c.level) return false;
+    const ClientState::PendingArguments& pending = c.pendingArguments.back();
+    if (pending.module == module && pending.procedure == procedure) return true;
+    completeArguments();
+    return false;
 }
 
 // The argument text of an instrumented procedure. A text that fails to build is left out: the
@@ -57,30 +80,66 @@ std::string argumentsFrom(const ClientState::PendingArguments& pending)
 
 // Stored text of a level: " L : ", L - 1 tabs, module, " : ", procedure, " : ", arguments. Built
 // in place, so the level's string keeps its capacity from one call to the next.
-void storeEntry(std::string& text, int16_t level, std::string_view module,
+void storeEntry(ClientState& c, int16_t level, std::string_view module,
                 std::string_view procedure, std::string_view arguments)
 {
-    forgetPendingFrom(client(), level);
-    char digits[8];
-    const auto converted = std::to_chars(digits, digits + sizeof digits, level);
-    text.clear();
-    text += ' ';
-    text.append(digits, converted.ptr);
-    text += kSeparator;
-    text.append(static_cast<size_t>(level - 1), '\t');
-    text += module;
-    text += kSeparator;
-    text += procedure;
-    text += kSeparator;
-    text += arguments;
+    forgetPendingFrom(c, level);
+    std::string& text = c.levelText[static_cast<size_t>(level)];
+    const size_t tabs = static_cast<size_t>(level - 1);
+    // Laid out in a buffer and copied in once: the common entry fits, a deep or long one is built
+    // piece by piece.
+    char buffer[256];
+    const size_t size = 1 + 5 + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
+                        arguments.size();
+    if (size > sizeof buffer) {
+        char digits[8];
+        const auto converted = std::to_chars(digits, digits + sizeof digits, level);
+        text.clear();
+        text += ' ';
+        text.append(digits, converted.ptr);
+        text += kSeparator;
+        text.append(tabs, '\t');
+        text += module;
+        text += kSeparator;
+        text += procedure;
+        text += kSeparator;
+        text += arguments;
+        return;
+    }
+    char* at = buffer;
+    *at++ = ' ';
+    at = std::to_chars(at, at + 5, level).ptr;
+    const auto put = [&at](std::string_view piece) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    };
+    put(kSeparator);
+    std::memset(at, '\t', tabs);
+    at += tabs;
+    put(module);
+    put(kSeparator);
+    put(procedure);
+    put(kSeparator);
+    put(arguments);
+    text.assign(buffer, static_cast<size_t>(at - buffer));
 }
 
 // Whether text holds module & " : " & procedure anywhere (case-sensitive), without building that
 // needle: the exit of a procedure whose text begins another's balances the longer one's entry.
-bool holdsLocation(std::string_view text, std::string_view module, std::string_view procedure)
+bool holdsLocation(std::string_view text, int16_t level, std::string_view module,
+                   std::string_view procedure)
 {
     const size_t needed = module.size() + kSeparator.size() + procedure.size();
     if (text.size() < needed) return false;
+    // Where the entry of this very procedure put it, after the level number and its tabs.
+    const size_t stored = 1 + (level >= 1000 ? 4 : level >= 100 ? 3 : level >= 10 ? 2 : 1) +
+                          kSeparator.size() + static_cast<size_t>(level - 1);
+    if (stored + needed <= text.size()) {
+        const std::string_view there = text.substr(stored);
+        if (there.starts_with(module) && there.substr(module.size()).starts_with(kSeparator) &&
+            there.substr(module.size() + kSeparator.size()).starts_with(procedure))
+            return true;
+    }
     for (size_t at = text.find(module); at != std::string_view::npos && at + needed <= text.size();
          at = text.find(module, at + 1)) {
         const std::string_view rest = text.substr(at + module.size());
@@ -163,31 +222,36 @@ namespace {
 void enter(std::string_view module, std::string_view procedure, std::string_view arguments,
            ClientState::PendingArguments deferred)
 {
-    if (tracingStopped()) return;
     ClientState& c = client();
+    if (c.tracingOff != False || bwDisabled != False) return;
     if (!c.started) bwSTART();
     if (c.lineCount == 0 && c.viewerOn != False) c.measuringStart = millisecondsSinceStart();
-    waitWhileDialogUp();
+    waitWhileDialogUp(c);
 
     if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
-    if (levelHasTables(c.level)) {
+    if (levelHasTables(c, c.level)) {
         const size_t level = static_cast<size_t>(c.level);
-        if (deferred.source && anyOutputOn()) {
-            storeEntry(c.levelText[level], c.level, module, procedure, argumentsFrom(deferred));
+        if (!deferred.source) {
+            storeEntry(c, c.level, module, procedure, arguments);
+        } else if (anyOutputOn(c)) {
+            storeEntry(c, c.level, module, procedure, argumentsFrom(deferred));
         } else {
-            storeEntry(c.levelText[level], c.level, module, procedure, arguments);
-            if (deferred.source) {
-                deferred.level = c.level;
-                c.pendingArguments.push_back(deferred);
-            }
+            // Nothing is written now: the text is laid out when a line or a report needs it.
+            forgetPendingFrom(c, c.level);
+            c.levelText[level].clear();
+            deferred.level = c.level;
+            deferred.module = module;
+            deferred.procedure = procedure;
+            c.pendingArguments.push_back(deferred);
         }
-        if (anyOutputOn()) {
+        if (anyOutputOn(c)) {
             c.codePointers[level] = 0;
             raiseLineCount(c);
             ignoringErrors([&] { pfWriteLine(pfTraceLine(c.entryCompensation, 0)); });
         }
     }
-    win::SetErrorMode(kClientErrorMode);
+    // Set only when it differs: the mode is shared with other threads, and setting it is dearer.
+    if (win::GetErrorMode() != kClientErrorMode) win::SetErrorMode(kClientErrorMode);
     endMeasurement(c.entryCompensation);
 }
 
@@ -203,11 +267,8 @@ void completeArguments()
     std::vector<ClientState::PendingArguments> pending;
     pending.swap(c.pendingArguments);
     for (const ClientState::PendingArguments& entry : pending) {
-        if (!levelHasTables(entry.level)) continue;
-        std::string& stored = c.levelText[static_cast<size_t>(entry.level)];
-        // A text written over meanwhile belongs to another procedure.
-        if (stored.empty()) continue;
-        stored += argumentsFrom(entry);
+        if (levelHasTables(c, entry.level))
+            storeEntry(c, entry.level, entry.module, entry.procedure, argumentsFrom(entry));
     }
     // Keeps the capacity for the entries to come.
     pending.clear();
@@ -217,7 +278,7 @@ void completeArguments()
 void enterInstrumented(std::string_view module, std::string_view procedure,
                        vb::FunctionRef<std::string()> arguments, const void* owner)
 {
-    enter(module, procedure, {}, {0, arguments, owner});
+    enter(module, procedure, {}, {0, arguments, owner, {}, {}});
 }
 
 void leaveInstrumented(const void* owner) noexcept
@@ -253,19 +314,20 @@ namespace bulwark {
 
 void exitInstrumented(std::string_view module, std::string_view procedure)
 {
-    if (tracingStopped()) return;
     ClientState& c = client();
+    if (c.tracingOff != False || bwDisabled != False) return;
     // Unbalanced exits write no line, so the count can stay at 1; only the first exit measures.
     if (c.lineCount == 1 && c.viewerOn != False && !c.exitMeasured)
         c.measuringStart = millisecondsSinceStart();
-    waitWhileDialogUp();
+    waitWhileDialogUp(c);
 
     if (c.level > kMaxLevel) {
         --c.level;
-    } else if (c.level > 0 && levelHasTables(c.level) &&
-               holdsLocation(c.levelText[static_cast<size_t>(c.level)], module, procedure)) {
+    } else if (c.level > 0 && levelHasTables(c, c.level) &&
+               (exitOfPendingEntry(c, module, procedure) ||
+                holdsLocation(c.levelText[static_cast<size_t>(c.level)], c.level, module, procedure))) {
         const size_t level = static_cast<size_t>(c.level);
-        if (anyOutputOn()) {
+        if (anyOutputOn(c)) {
             raiseLineCount(c);
             ignoringErrors([&] { pfWriteLine(pfTraceLine(c.exitCompensation, 1)); });
         }

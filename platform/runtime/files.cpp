@@ -48,6 +48,8 @@ struct OpenFile {
     OpenMode mode = OpenMode::Input;
     bool canRead = false;
     bool canWrite = false;
+    // Which file this is, asked of the system only once another open or a rename needs it.
+    bool identityKnown = false;
     dev_t device = 0;
     ino_t inode = 0;
     int column = 1;             // next print position of Print #, 1-based
@@ -66,6 +68,7 @@ struct DirSearch {
 // Module state: one entry per file number and the search under way for Dir().
 struct FilesModule {
     std::array<std::optional<OpenFile>, kHighestNumber + 1> numbers;
+    int openCount = 0;  // numbers in use
     DirSearch search;
 };
 
@@ -214,13 +217,27 @@ OpenFile& openFile(int16_t number)
 // The open file, under whatever number, that is this very file; null when it is not open.
 const OpenFile* openElsewhere(dev_t device, ino_t inode)
 {
-    for (const auto& slot : module().numbers)
-        if (slot && slot->device == device && slot->inode == inode) return &*slot;
+    FilesModule& files = module();
+    int left = files.openCount;
+    for (auto& slot : files.numbers) {
+        if (left == 0) break;
+        if (!slot) continue;
+        --left;
+        if (!slot->identityKnown) {
+            struct stat st{};
+            if (::fstat(slot->fd, &st) != 0) continue;
+            slot->device = st.st_dev;
+            slot->inode = st.st_ino;
+            slot->identityKnown = true;
+        }
+        if (slot->device == device && slot->inode == inode) return &*slot;
+    }
     return nullptr;
 }
 
 bool isOpenUnderNumber(const std::string& path)
 {
+    if (module().openCount == 0) return false;
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && openElsewhere(st.st_dev, st.st_ino) != nullptr;
 }
@@ -423,9 +440,10 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
     checkDrive(path);
     if (path.empty()) raiseError(kAccessError);
 
-    // An Output file is emptied only once it is known to be no file open under another number
-    // (below), so the open itself leaves its content alone.
-    const int flags = (openFlags(mode, access) & ~O_TRUNC) | O_CLOEXEC;
+    // With other numbers in use, an Output file is emptied only once it is known to be none of
+    // theirs (below), so the open itself leaves its content alone.
+    const bool othersOpen = module().openCount > 0;
+    const int flags = (openFlags(mode, access) & (othersOpen ? ~O_TRUNC : ~0)) | O_CLOEXEC;
 
     int fd = ::open(path.c_str(), flags, 0666);
     bool canRead = (flags & O_ACCMODE) != O_WRONLY;
@@ -445,16 +463,19 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
         raiseFromErrno(error, error == ENOENT ? missingFileError(path) : kAccessError);
     }
 
+    // A folder opens for reading only, and is no file. The system is asked what the file is
+    // only when that or another number needs it: a log line opened alone costs no more calls.
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool identify = canRead || othersOpen;
+    if (identify && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         ::close(fd);
-        raiseError(kAccessError);  // a folder is no file
+        raiseError(kAccessError);
     }
 
     // Another number may hold this file already: emptying it under that number's feet, or
     // writing it from two numbers, loses data, and the original refuses both. Binary files may
     // share a file, as in the original.
-    if (mode != OpenMode::Binary) {
+    if (othersOpen && mode != OpenMode::Binary) {
         if (const OpenFile* other = openElsewhere(st.st_dev, st.st_ino)) {
             const bool bothRead = mode == OpenMode::Input && other->mode == OpenMode::Input;
             if (!bothRead) {
@@ -464,7 +485,7 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
         }
     }
     // Only a plain file has a content to empty; devices and pipes are written as they are.
-    if (mode == OpenMode::Output && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if (othersOpen && mode == OpenMode::Output && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         raiseFromErrno(error, kAccessError);
@@ -475,9 +496,11 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
     file.mode = mode;
     file.canRead = canRead;
     file.canWrite = canWrite;
+    file.identityKnown = identify;
     file.device = st.st_dev;
     file.inode = st.st_ino;
     slot = std::move(file);
+    ++module().openCount;
 }
 
 void Close(int16_t number)
@@ -487,6 +510,7 @@ void Close(int16_t number)
     if (!slot) return;
     ::close(slot->fd);
     slot.reset();
+    --module().openCount;
 }
 
 void Close()
@@ -681,6 +705,19 @@ int32_t FileAttr(int16_t number, int16_t returnType)
     case OpenMode::Binary: return 32;
     }
     return 0;
+}
+
+FileId FileIdentity(int16_t number)
+{
+    OpenFile& file = openFile(number);
+    if (!file.identityKnown) {
+        struct stat st{};
+        if (::fstat(file.fd, &st) != 0) raiseFromErrno(errno, kDeviceIoError);
+        file.device = st.st_dev;
+        file.inode = st.st_ino;
+        file.identityKnown = true;
+    }
+    return {static_cast<uint64_t>(file.device), static_cast<uint64_t>(file.inode)};
 }
 
 // ---- files and folders by name ------------------------------------------------------------

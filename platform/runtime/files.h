@@ -116,6 +116,14 @@ std::string Get(int16_t number, int64_t position, int64_t length);
 // system's file handle.
 int32_t FileAttr(int16_t number, int16_t returnType);
 
+// Which file is open under number, as the system names it: its device and inode. The same as
+// fstat of FileAttr(number, 2) gives, without asking the system again; 52 when nothing is open.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+FileId FileIdentity(int16_t number);
+
 // Kill pattern: deletes every plain file that matches (wildcards on the last component; a
 // wildcard does not match hidden names, an exact name does); 53 when nothing matches.
 void Kill(const std::string& pattern);

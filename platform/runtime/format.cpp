@@ -5,6 +5,7 @@
 #include "platform/runtime/locale.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +34,12 @@ Digits digitsOf(double magnitude)
     if (magnitude == 0.0) {
         return d;
     }
+    // d.dddddddddddddde±x, as printf's "%.14e" writes it.
     char buffer[64];
-    const int written = std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    const std::string_view text(buffer, static_cast<size_t>(std::max(written, 0)));
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
     // One digit, the point, fourteen digits: the fifteen significant digits without the point.
     char mantissa[15];
     mantissa[0] = text[0];

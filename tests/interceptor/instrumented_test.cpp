@@ -201,4 +201,29 @@ TEST_F(InstrumentedProcedure, LevelLeftWithoutExitKeepsItsArguments)
     EXPECT_TRUE(state().pendingArguments.empty());
 }
 
+// The host's own exit inside an instrumented body is held against the entry's whole text, laid
+// out or not: a procedure text the entry holds balances it, another one does not.
+TEST_F(InstrumentedProcedure, HostExitInsideTheBodyIsHeldAgainstTheWholeEntry)
+{
+    struct Case {
+        const char* module;
+        const char* procedure;
+        int levelAfter;
+    };
+    const Case cases[] = {{"bulwshow", "Sub A", 1}, {"show", "Sub A", 1}, {"bulwshow", "Sub B", 0}};
+    for (const Case& t : cases) {
+        bulwark::resetClient();
+        bwSTART();
+        state().captureToDisk = 0;
+        bwPUSH("bulwshow", "Sub Outer", "()");
+        int levelAfter = -1;
+        bulwark::Instrumented proc{"bulwshow", "Sub A", [] { return std::string{"(x=1)"}; }};
+        proc.run({
+            {10, [&] { bwPOP(t.module, t.procedure, ""); }},
+            {20, [&] { levelAfter = state().level; }},
+        });
+        EXPECT_EQ(levelAfter, t.levelAfter) << t.module << " : " << t.procedure;
+    }
+}
+
 }  // namespace
