@@ -536,9 +536,19 @@ void Print(int16_t number, std::initializer_list<PrintItem> items)
     int column = file.column;
     if (items.size() == 1) {
         if (const auto* text = std::get_if<std::string_view>(&items.begin()->value())) {
-            const iovec pieces[2] = {{const_cast<char*>(text->data()), text->size()},
-                                     {const_cast<char*>("\r\n"), 2}};
-            writeAllPieces(file.fd, pieces);
+            // A line of the usual size goes out through a buffer on the stack, a long one in
+            // place; either way in one write.
+            char buffer[2048];
+            if (text->size() + 2 <= sizeof buffer) {
+                text->copy(buffer, text->size());
+                buffer[text->size()] = '\r';
+                buffer[text->size() + 1] = '\n';
+                writeAll(file.fd, std::string_view(buffer, text->size() + 2));
+            } else {
+                const iovec pieces[2] = {{const_cast<char*>(text->data()), text->size()},
+                                         {const_cast<char*>("\r\n"), 2}};
+                writeAllPieces(file.fd, pieces);
+            }
             file.column = 1;
             return;
         }

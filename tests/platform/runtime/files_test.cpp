@@ -181,6 +181,22 @@ TEST_F(FilesTest, AFileOpenUnderANumberKeepsItsContent)
     }
 }
 
+// A line of any length goes out whole with its line end, and the next statement starts in
+// column 1.
+TEST_F(FilesTest, PrintWritesLinesOfEveryLengthWhole)
+{
+    for (size_t length : {0u, 1u, 2045u, 2046u, 2047u, 70000u}) {
+        std::string line(length, 'x');
+        for (size_t i = 0; i < length; i += 97) line[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(printed([&](int16_t n) {
+                      vb::Print(n, {line});
+                      vb::Print(n, {vb::comma, "z"});
+                  }),
+                  line + "\r\n" + std::string(14, ' ') + "z\r\n")
+            << length;
+    }
+}
+
 TEST_F(FilesTest, FileIdentityNamesTheFileOpenUnderTheNumber)
 {
     write("a.txt", "a");
