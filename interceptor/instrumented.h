@@ -49,7 +49,8 @@ void exitInstrumented(std::string_view module, std::string_view procedure);
 template <typename Arguments>
 class Instrumented {
 public:
-    // Names written as literals, as a procedure writes them, are used where they stand.
+    // Names written as literals, as a procedure writes them, are used where they stand: a name
+    // given as a character pointer must outlive the object, which a literal does.
     Instrumented(const char* module, const char* procedure, Arguments arguments)
         : m_module(module), m_procedure(procedure), m_arguments(std::move(arguments))
     {
