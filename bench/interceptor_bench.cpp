@@ -102,10 +102,9 @@ void BM_PairEveryOutputOff(benchmark::State& state)
 }
 BENCHMARK(BM_PairEveryOutputOff);
 
-// Also what a pair's argument text costs when it is built for every call.
-void BM_HelperEveryOutputOff(benchmark::State& state)
+// The helper as a host writes it: the argument text a callable, the body under the trap.
+void runHelpers(benchmark::State& state)
 {
-    outputs(false, false, false);
     int index = 3;
     const uint64_t before = g_allocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
@@ -119,7 +118,33 @@ void BM_HelperEveryOutputOff(benchmark::State& state)
         static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     if (bulwark::client().level != 0) state.SkipWithError("the calls did not balance");
 }
+
+void BM_HelperEveryOutputOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    runHelpers(state);
+}
 BENCHMARK(BM_HelperEveryOutputOff);
+
+// With tracing switched off (option 22) a pair only tests its flags; the helper still arms its
+// trap, which is what it costs then.
+void BM_PairTracingOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    bwOPTION(22, 0);
+    runPairs(state);
+    bwOPTION(22, 1);
+}
+BENCHMARK(BM_PairTracingOff);
+
+void BM_HelperTracingOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    bwOPTION(22, 0);
+    runHelpers(state);
+    bwOPTION(22, 1);
+}
+BENCHMARK(BM_HelperTracingOff);
 
 // The trap runner alone, around the same body, with no client call.
 void BM_TrapRunnerAlone(benchmark::State& state)

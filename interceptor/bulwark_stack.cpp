@@ -220,7 +220,7 @@ namespace {
 // The entry of a traced procedure whose argument text is given ready, or, with a source, is
 // built only when the entry line is written now or later when a line or a report needs it.
 void enter(std::string_view module, std::string_view procedure, std::string_view arguments,
-           ClientState::PendingArguments deferred)
+           const ClientState::PendingArguments* deferred)
 {
     ClientState& c = client();
     if (c.tracingOff != False || bwDisabled != False) return;
@@ -231,18 +231,18 @@ void enter(std::string_view module, std::string_view procedure, std::string_view
     if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
     if (levelHasTables(c, c.level)) {
         const size_t level = static_cast<size_t>(c.level);
-        if (!deferred.source) {
+        if (deferred == nullptr) {
             storeEntry(c, c.level, module, procedure, arguments);
         } else if (anyOutputOn(c)) {
-            storeEntry(c, c.level, module, procedure, argumentsFrom(deferred));
+            storeEntry(c, c.level, module, procedure, argumentsFrom(*deferred));
         } else {
             // Nothing is written now: the text is laid out when a line or a report needs it.
             forgetPendingFrom(c, c.level);
             c.levelText[level].clear();
-            deferred.level = c.level;
-            deferred.module = module;
-            deferred.procedure = procedure;
-            c.pendingArguments.push_back(deferred);
+            ClientState::PendingArguments& pending = c.pendingArguments.emplace_back(*deferred);
+            pending.level = c.level;
+            pending.module = module;
+            pending.procedure = procedure;
         }
         if (anyOutputOn(c)) {
             c.codePointers[level] = 0;
@@ -278,7 +278,12 @@ void completeArguments()
 void enterInstrumented(std::string_view module, std::string_view procedure,
                        vb::FunctionRef<std::string()> arguments, const void* owner)
 {
-    enter(module, procedure, {}, {0, arguments, owner, {}, {}});
+    const ClientState& c = client();
+    if (c.tracingOff != False || bwDisabled != False) return;
+    ClientState::PendingArguments deferred;
+    deferred.source = arguments;
+    deferred.owner = owner;
+    enter(module, procedure, {}, &deferred);
 }
 
 void leaveInstrumented(const void* owner) noexcept
@@ -306,7 +311,7 @@ using namespace bulwark;
 // A note made there is written, indented by its level.
 void bwPUSH(const std::string& module, const std::string& procedure, const std::string& arguments)
 {
-    bulwark::enter(module, procedure, arguments, {});
+    bulwark::enter(module, procedure, arguments, nullptr);
 }
 
 // The exit does not start the client: an exit before any entry is simply unbalanced.
