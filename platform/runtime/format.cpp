@@ -45,7 +45,9 @@ Digits digitsOf(double magnitude)
     mantissa[0] = text[0];
     text.copy(mantissa + 1, 14, 2);
     const std::string_view digits(mantissa, sizeof mantissa);
-    const int exponent = std::atoi(buffer + text.find('e') + 1);
+    int exponent = 0;
+    const size_t e = text.find('e') + 1;
+    std::from_chars(buffer + e + (text[e] == '+' ? 1 : 0), written.ptr, exponent);
     const int point = exponent + 1;  // digits of the mantissa before the decimal point
     const int length = static_cast<int>(digits.size());
     if (point >= length) {
@@ -167,6 +169,7 @@ struct Section {
     size_t placeholders = 0;
     size_t requiredWhole = 0;
     bool grouping = false;
+    bool wholeDigitsOnly = false;  // the whole part is placeholders alone: its digits as they are
 };
 
 Section parseSection(std::string_view text)
@@ -205,6 +208,8 @@ Section parseSection(std::string_view text)
             section.grouping = true;
         }
     }
+    section.wholeDigitsOnly =
+        std::all_of(section.wholePart.begin(), section.wholePart.end(), isPlaceholder);
     return section;
 }
 
@@ -239,6 +244,11 @@ const Picture& parsedPicture(std::string_view text)
     return victim.picture;
 }
 
+std::string wholeLaidOut(const std::string& whole, const Section& section,
+                         const LocaleSettings& locale);
+void appendFraction(std::string& out, std::string& fraction, const Section& section,
+                    const LocaleSettings& locale);
+
 std::string layOut(Digits digits, const Section& section)
 {
     const LocaleSettings& locale = currentLocale();
@@ -249,8 +259,23 @@ std::string layOut(Digits digits, const Section& section)
         whole.insert(0, section.requiredWhole - whole.size(), '0');
     }
 
-    // Whole part from the right: each placeholder takes the next digit, the leftmost takes all
-    // that remain.
+    std::string out;
+    if (section.wholeDigitsOnly) {
+        // Every digit lands on a placeholder, the leftmost taking all that remain: the digits
+        // as they stand.
+        out = std::move(whole);
+    } else {
+        out = wholeLaidOut(whole, section, locale);
+    }
+    appendFraction(out, digits.fraction, section, locale);
+    return out;
+}
+
+// The whole part with its literals and group separators, from the right: each placeholder takes
+// the next digit, the leftmost takes all that remain.
+std::string wholeLaidOut(const std::string& whole, const Section& section,
+                         const LocaleSettings& locale)
+{
     std::string reversed;
     size_t remaining = whole.size();
     size_t shownDigits = 0;
@@ -273,12 +298,15 @@ std::string layOut(Digits digits, const Section& section)
             appendReversed(reversed, it->text);
         }
     }
-    std::string out(reversed.rbegin(), reversed.rend());
+    return std::string(reversed.rbegin(), reversed.rend());
+}
 
+void appendFraction(std::string& out, std::string& fraction, const Section& section,
+                    const LocaleSettings& locale)
+{
     if (section.hasPoint) {
         out += locale.decimalSeparator;
     }
-    std::string& fraction = digits.fraction;
     fraction.resize(section.decimals, '0');
     const size_t significant = fraction.find_last_not_of('0') == std::string::npos
                                    ? 0
@@ -295,7 +323,6 @@ std::string layOut(Digits digits, const Section& section)
             out += t.text;
         }
     }
-    return out;
 }
 
 // The number in the picture's section for its sign; `plain` gives it for an empty picture.
