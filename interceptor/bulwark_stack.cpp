@@ -86,27 +86,12 @@ void storeEntry(ClientState& c, int16_t level, std::string_view module,
     forgetPendingFrom(c, level);
     std::string& text = c.levelText[static_cast<size_t>(level)];
     const size_t tabs = static_cast<size_t>(level - 1);
-    // Laid out in a buffer and copied in once: the common entry fits, a deep or long one is built
-    // piece by piece.
-    char buffer[256];
-    const size_t size = 1 + 5 + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
-                        arguments.size();
-    if (size > sizeof buffer) {
-        char digits[8];
-        const auto converted = std::to_chars(digits, digits + sizeof digits, level);
-        text.clear();
-        text += ' ';
-        text.append(digits, converted.ptr);
-        text += kSeparator;
-        text.append(tabs, '\t');
-        text += module;
-        text += kSeparator;
-        text += procedure;
-        text += kSeparator;
-        text += arguments;
-        return;
-    }
-    char* at = buffer;
+    // Written in place, in the room the level's text keeps from one call to the next: the level
+    // number takes at most five places, and the text is cut to what was written.
+    text.resize(1 + 5 + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
+                arguments.size());
+    char* const start = text.data();
+    char* at = start;
     *at++ = ' ';
     at = std::to_chars(at, at + 5, level).ptr;
     const auto put = [&at](std::string_view piece) {
@@ -121,7 +106,7 @@ void storeEntry(ClientState& c, int16_t level, std::string_view module,
     put(procedure);
     put(kSeparator);
     put(arguments);
-    text.assign(buffer, static_cast<size_t>(at - buffer));
+    text.resize(static_cast<size_t>(at - start));
 }
 
 // Whether text holds module & " : " & procedure anywhere (case-sensitive), without building that
