@@ -1,9 +1,13 @@
 // What one traced procedure call costs an instrumented program: a bwPUSH + bwPOP pair with every
 // output off, with the log file on (opened, appended and closed per line), with the circular log
-// on, and with the stand-in trace viewer in another process. Beside them the floor of a viewer
-// line, a bare Unix-socket ping-pong of a trace line between the same two processes on the
-// viewer's same event loop. Targets: the pair with every output off at most 300 ns with no
-// allocation; with the viewer, at most 2.5 times the floor per line.
+// on, and with the stand-in trace viewer in another process; the instrumented-procedure helper
+// around a one-statement body. Beside them the floors: a bare Unix-socket ping-pong of a trace
+// line between the same two processes on the viewer's same event loop, a bare open + append +
+// write + close of a trace line, and a logging library's call with its level off.
+// Targets, each against its floor in the same run: the pair with every output off at or below
+// two calls of the logging library with its level off, with no allocation; the helper with every
+// output off within 1.2 times the bare pair, with no allocation; a log-file line within 1.3 times
+// the bare append; a viewer line at most 2.5 times the ping-pong.
 //
 //   interceptor_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
@@ -18,8 +22,17 @@
 #include <new>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifdef BULWARK_BENCH_SPDLOG
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#endif
+
 #include "bench/viewer_floor.h"
 #include "interceptor/bulwark_state.h"
+#include "interceptor/instrumented.h"
 #include "platform/runtime/app.h"
 
 
@@ -51,6 +64,8 @@ const std::string kArguments = "(Index=3, Caption=\"File not found\")";
 // A line of the size the pair sends, for the floor.
 const std::string kLine =
     "[interceptor_bench] [00042] [00012.345] ->bulwshow : Sub Command5_Click\r\n";
+// The same line as the log file takes it, with the blank line after it.
+const std::string kLogLine = kLine + "\r\n";
 
 std::string g_folder;
 
@@ -87,13 +102,114 @@ void BM_PairEveryOutputOff(benchmark::State& state)
 }
 BENCHMARK(BM_PairEveryOutputOff);
 
+// The helper as a host writes it: the argument text a callable, the body under the trap.
+void runHelpers(benchmark::State& state)
+{
+    int index = 3;
+    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        bulwark::Instrumented proc{"bulwshow", "Sub Command5_Click", [&] {
+            return "(Index=" + std::to_string(index) + ", Caption=\"File not found\")";
+        }};
+        proc.run({{10, [&] { benchmark::DoNotOptimize(index); }}});
+    }
+    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs/call"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    if (bulwark::client().level != 0) state.SkipWithError("the calls did not balance");
+}
+
+void BM_HelperEveryOutputOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    runHelpers(state);
+}
+BENCHMARK(BM_HelperEveryOutputOff);
+
+// With tracing switched off (option 22) a pair only tests its flags; the helper still arms its
+// trap, which is what it costs then.
+void BM_PairTracingOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    bwOPTION(22, 0);
+    runPairs(state);
+    bwOPTION(22, 1);
+}
+BENCHMARK(BM_PairTracingOff);
+
+void BM_HelperTracingOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    bwOPTION(22, 0);
+    runHelpers(state);
+    bwOPTION(22, 1);
+}
+BENCHMARK(BM_HelperTracingOff);
+
+// The trap runner alone, around the same body, with no client call.
+void BM_TrapRunnerAlone(benchmark::State& state)
+{
+    int index = 3;
+    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        vb::TrapRunner trap;
+        trap.onErrorGoTo([] { return vb::Resume::ExitPart; });
+        trap.run({{10, [&] { benchmark::DoNotOptimize(index); }}});
+    }
+    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs/call"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TrapRunnerAlone);
+
+#ifdef BULWARK_BENCH_SPDLOG
+// An entry and an exit line through a logging library whose level is off: the price of a trace
+// call that writes nothing, as a common library sets it.
+void BM_SpdlogPairLevelOff(benchmark::State& state)
+{
+    auto logger = std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_st>());
+    logger->set_level(spdlog::level::off);
+    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        logger->trace("-> {} : {} : {}", kModule, kProcedure, kArguments);
+        logger->trace("<- {} : {} : {}", kModule, kProcedure, kArguments);
+    }
+    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs/pair"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SpdlogPairLevelOff);
+#endif
+
 void BM_PairLogFile(benchmark::State& state)
 {
     outputs(true, false, false);
     runPairs(state);
     std::filesystem::remove(g_folder + "/trace.log");
+    // Two lines per pair: the time per line, to hold against the bare append.
+    state.counters["per line"] = benchmark::Counter(
+        2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PairLogFile)->UseRealTime();
+
+// The floor of a log-file line: the file opened for appending, the line written, the file closed,
+// nothing else.
+void BM_BareAppendLine(benchmark::State& state)
+{
+    const std::string path = g_folder + "/bare.log";
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd < 0 ||
+            ::write(fd, kLogLine.data(), kLogLine.size()) != static_cast<ssize_t>(kLogLine.size())) {
+            state.SkipWithError("the bare append failed");
+            if (fd >= 0) ::close(fd);
+            break;
+        }
+        ::close(fd);
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_BareAppendLine)->UseRealTime();
 
 void BM_PairCircularLog(benchmark::State& state)
 {

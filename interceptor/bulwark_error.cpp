@@ -223,6 +223,7 @@ int16_t bwERROR(const std::string& module, const std::string& procedure)
 {
     const ReceivedError received = readCurrentError();
     if (bwDisabled != False) return 0;
+    completeArguments();
 
     ClientState& c = client();
     ErrorEntry& first = c.errors[0];

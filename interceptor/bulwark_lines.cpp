@@ -3,8 +3,6 @@
 
 #include "interceptor/bulwark_state.h"
 
-#include <sys/stat.h>
-
 #include <QPointer>
 
 #include <algorithm>
@@ -33,9 +31,8 @@ constexpr int32_t kBinaryMode = 32;
 
 FileIdentity identityOf(int16_t number)
 {
-    struct stat st {};
-    if (::fstat(vb::FileAttr(number, 2), &st) != 0) vb::raiseError(52);
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    const vb::FileId id = vb::FileIdentity(number);
+    return {id.device, id.inode};
 }
 
 // Whether a file number still stands for the file the client opened under it: the host may
@@ -149,8 +146,7 @@ void cutArguments(std::string& line)
 
 bool anyOutputOn()
 {
-    const ClientState& c = client();
-    return c.rtfCapture != 0 || c.captureToDisk != 0 || c.viewerOn != False || c.ringOn != False;
+    return anyOutputOn(client());
 }
 
 int64_t millisecondsSinceStart()
@@ -174,6 +170,7 @@ std::string pfSeconds(double seconds)
 
 std::string pfTraceLine(int64_t compensation, int16_t exitFlag)
 {
+    completeArguments();
     const ClientState& c = client();
     const int64_t milliseconds = millisecondsSinceStart() - compensation;
     const std::string& stored = c.levelText.at(static_cast<size_t>(c.level));

@@ -4,7 +4,9 @@
 
 #include "interceptor/bulwark_state.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -25,15 +27,66 @@ namespace bulwark {
 
 namespace {
 
+using traceentry::kSeparator;
+
 bool tracingStopped()
 {
     return client().tracingOff != False || bwDisabled != False;
 }
 
+bool levelHasTables(const ClientState& c, int16_t level)
+{
+    return level >= 0 && level <= kMaxLevel && static_cast<size_t>(level) < c.levelText.size();
+}
+
 bool levelHasTables(int16_t level)
 {
-    return level >= 0 && level <= kMaxLevel &&
-           static_cast<size_t>(level) < client().levelText.size();
+    return levelHasTables(client(), level);
+}
+
+// Waits only while the dialog is up; the test is all an entry or exit pays otherwise.
+void waitWhileDialogUp(const ClientState& c)
+{
+    if (c.dialogUp != False) bulwark::waitWhileDialogUp();
+}
+
+// A stored text that will be written over or cleared no longer waits for arguments.
+void forgetPendingFrom(ClientState& c, int16_t level)
+{
+    while (!c.pendingArguments.empty() && c.pendingArguments.back().level >= level)
+        c.pendingArguments.pop_back();
+}
+
+// Whether an exit balances the current level's entry while that entry's text is still to be laid
+// out: the same names balance it at once; other names are held against the full text, as for
+// any entry.
+bool exitOfPendingEntry(ClientState& c, std::string_view module, std::string_view procedure)
+{
+    if (c.pendingArguments.empty() || c.pendingArguments.back().level != c.level) return false;
+    const ClientState::PendingArguments& pending = c.pendingArguments.back();
+    if (pending.module == module && pending.procedure == procedure) return true;
+    completeArguments();
+    return false;
+}
+
+// The argument text of an instrumented procedure. A text that fails to build is left out: the
+// client's own work never stops the host.
+std::string argumentsFrom(const ClientState::PendingArguments& pending)
+{
+    try {
+        return pending.source();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A level's stored text, written in place so that it keeps its capacity from one call to the
+// next; a text waiting for its arguments at that level or above is written over.
+void storeEntry(ClientState& c, int16_t level, std::string_view module,
+                std::string_view procedure, std::string_view arguments)
+{
+    forgetPendingFrom(c, level);
+    traceentry::store(c.levelText[static_cast<size_t>(level)], level, module, procedure, arguments);
 }
 
 void raiseLineCount(ClientState& c)
@@ -65,16 +118,17 @@ void endMeasurement(int64_t& compensation)
     c.measuringStart = 0;
 }
 
-std::string unbalancedExitText(const std::string& module, const std::string& procedure)
+std::string unbalancedExitText(std::string_view module, std::string_view procedure)
 {
-    return pfText(19) + "\t" + module + "\r\n" + pfText(30) + "\t" + procedure + "\r\n\r\n" +
+    return pfText(19) + "\t" + std::string(module) + "\r\n" + pfText(30) + "\t" +
+           std::string(procedure) + "\r\n\r\n" +
            pfText(48) + "\r\n\r\n" + pfText(49) + "\r\n\r\n" + pfText(50) + "\r\n" + pfText(51);
 }
 
 // An exit that does not match the current level: the stack starts over at level 0. Inside the
 // development environment the developer may break here, unless the error routine has marked the
 // current error as reported by a caller of the innermost traced procedure.
-void unbalancedExit(const std::string& module, const std::string& procedure)
+void unbalancedExit(std::string_view module, std::string_view procedure)
 {
     ClientState& c = client();
     c.level = 0;
@@ -101,6 +155,93 @@ void waitWhileDialogUp()
     while (client().dialogUp != False) ui::DoEventsWaiting(std::chrono::milliseconds(50));
 }
 
+namespace {
+
+// The entry of a traced procedure whose argument text is given ready, or, with a source, is
+// built only when the entry line is written now or later when a line or a report needs it.
+void enter(std::string_view module, std::string_view procedure, std::string_view arguments,
+           const ClientState::PendingArguments* deferred)
+{
+    ClientState& c = client();
+    if (c.tracingOff != False || bwDisabled != False) return;
+    if (!c.started) bwSTART();
+    if (c.lineCount == 0 && c.viewerOn != False) c.measuringStart = millisecondsSinceStart();
+    waitWhileDialogUp(c);
+
+    if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
+    if (levelHasTables(c, c.level)) {
+        const size_t level = static_cast<size_t>(c.level);
+        if (deferred == nullptr) {
+            storeEntry(c, c.level, module, procedure, arguments);
+        } else if (anyOutputOn(c)) {
+            storeEntry(c, c.level, module, procedure, argumentsFrom(*deferred));
+        } else {
+            // Nothing is written now: the text is laid out when a line or a report needs it.
+            forgetPendingFrom(c, c.level);
+            c.levelText[level].clear();
+            ClientState::PendingArguments& pending = c.pendingArguments.emplace_back(*deferred);
+            pending.level = c.level;
+            pending.module = module;
+            pending.procedure = procedure;
+        }
+        if (anyOutputOn(c)) {
+            c.codePointers[level] = 0;
+            raiseLineCount(c);
+            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.entryCompensation, 0)); });
+        }
+    }
+    // Set only when it differs: the mode is shared with other threads, and setting it is dearer.
+    if (win::GetErrorMode() != kClientErrorMode) win::SetErrorMode(kClientErrorMode);
+    endMeasurement(c.entryCompensation);
+}
+
+}  // namespace
+
+void completeArguments()
+{
+    ClientState& c = client();
+    if (c.pendingArguments.empty()) return;
+    // A source that fails leaves the host's error as it was.
+    KeepHostError keep;
+    // Taken out first: a source may itself trace, and must not see its own level pending.
+    std::vector<ClientState::PendingArguments> pending;
+    pending.swap(c.pendingArguments);
+    for (const ClientState::PendingArguments& entry : pending) {
+        if (levelHasTables(c, entry.level))
+            storeEntry(c, entry.level, entry.module, entry.procedure, argumentsFrom(entry));
+    }
+    // Keeps the capacity for the entries to come.
+    pending.clear();
+    if (c.pendingArguments.empty()) c.pendingArguments.swap(pending);
+}
+
+void enterInstrumented(std::string_view module, std::string_view procedure,
+                       vb::FunctionRef<std::string()> arguments, const void* owner)
+{
+    const ClientState& c = client();
+    if (c.tracingOff != False || bwDisabled != False) return;
+    ClientState::PendingArguments deferred;
+    deferred.source = arguments;
+    deferred.owner = owner;
+    enter(module, procedure, {}, &deferred);
+}
+
+void leaveInstrumented(const void* owner) noexcept
+{
+    ClientState& c = client();
+    // The procedure's level is still on the stack (its exit part was skipped): its text gets its
+    // arguments while the source still lives.
+    for (auto& entry : c.pendingArguments) {
+        if (entry.owner != owner) continue;
+        try {
+            completeArguments();
+        } catch (...) {
+            std::erase_if(c.pendingArguments, [owner](const auto& e) { return e.owner == owner; });
+        }
+        return;
+    }
+}
+
 }  // namespace bulwark
 
 using namespace bulwark;
@@ -110,46 +251,33 @@ using namespace bulwark;
 // A note made there is written, indented by its level.
 void bwPUSH(const std::string& module, const std::string& procedure, const std::string& arguments)
 {
-    if (tracingStopped()) return;
-    ClientState& c = client();
-    if (!c.started) bwSTART();
-    if (c.lineCount == 0 && c.viewerOn != False) c.measuringStart = millisecondsSinceStart();
-    waitWhileDialogUp();
-
-    if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
-    if (levelHasTables(c.level)) {
-        const size_t level = static_cast<size_t>(c.level);
-        traceentry::store(c.levelText[level], c.level, module, procedure, arguments);
-        if (anyOutputOn()) {
-            c.codePointers[level] = 0;
-            raiseLineCount(c);
-            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.entryCompensation, 0)); });
-        }
-    }
-    win::SetErrorMode(kClientErrorMode);
-    endMeasurement(c.entryCompensation);
+    bulwark::enter(module, procedure, arguments, nullptr);
 }
 
 // The exit does not start the client: an exit before any entry is simply unbalanced.
-void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
+namespace bulwark {
+
+void exitInstrumented(std::string_view module, std::string_view procedure)
 {
-    if (tracingStopped()) return;
     ClientState& c = client();
+    if (c.tracingOff != False || bwDisabled != False) return;
     // Unbalanced exits write no line, so the count can stay at 1; only the first exit measures.
     if (c.lineCount == 1 && c.viewerOn != False && !c.exitMeasured)
         c.measuringStart = millisecondsSinceStart();
-    waitWhileDialogUp();
+    waitWhileDialogUp(c);
 
     if (c.level > kMaxLevel) {
         --c.level;
-    } else if (c.level > 0 && levelHasTables(c.level) &&
-               traceentry::holdsLocation(c.levelText[static_cast<size_t>(c.level)], module,
-                                         procedure)) {
+    } else if (c.level > 0 && levelHasTables(c, c.level) &&
+               (exitOfPendingEntry(c, module, procedure) ||
+                traceentry::holdsLocation(c.levelText[static_cast<size_t>(c.level)], c.level, module,
+                                          procedure))) {
         const size_t level = static_cast<size_t>(c.level);
-        if (anyOutputOn()) {
+        if (anyOutputOn(c)) {
             raiseLineCount(c);
             ignoringErrors([&] { pfWriteLine(pfTraceLine(c.exitCompensation, 1)); });
         }
+        forgetPendingFrom(c, c.level);
         c.levelText[level].clear();
         c.codePointers[level] = 0;
         --c.level;
@@ -158,6 +286,13 @@ void bwPOP(const std::string& module, const std::string& procedure, const std::s
     }
     if (c.measuringStart != 0) c.exitMeasured = true;
     endMeasurement(c.exitCompensation);
+}
+
+}  // namespace bulwark
+
+void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
+{
+    exitInstrumented(module, procedure);
 }
 
 void bwNOTE(const std::string& note)
@@ -187,6 +322,7 @@ void bwCODEPOINTER()
     // At level 0 no procedure is traced and above 1000 none is stored: nothing to point into.
     if (c.level < 1 || !levelHasTables(c.level)) return;
 
+    completeArguments();
     const size_t level = static_cast<size_t>(c.level);
     const std::string_view location = traceentry::codeLocation(c.levelText[level]);
 

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interceptor/bulwark.h"
+#include "platform/runtime/function_ref.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/viewer_protocol.h"
 
@@ -95,6 +97,18 @@ struct ClientState {
     std::vector<std::string> levelText;
     std::vector<int16_t> codePointers;
     int16_t dialogUp = False;
+    // Levels whose stored text is still to be laid out: an instrumented procedure's arguments
+    // are built only once a line or a report needs them, and until then its level's text is
+    // empty. Ordered by level; each source and name lives as long as its procedure runs, which
+    // removes it on the way out.
+    struct PendingArguments {
+        int16_t level = 0;
+        vb::FunctionRef<std::string()> source;
+        const void* owner = nullptr;
+        std::string_view module;
+        std::string_view procedure;
+    };
+    std::vector<PendingArguments> pendingArguments;
 
     // Decimal separator of the time texts as win.ini states it; kept once it is known.
     std::string decimalSeparator;
@@ -160,8 +174,15 @@ void pfLogLine(const std::string& line);
 void closeClientFiles();
 // Whether any output that takes entry and exit lines is on.
 bool anyOutputOn();
+inline bool anyOutputOn(const ClientState& c)
+{
+    return c.rtfCapture != 0 || c.captureToDisk != 0 || c.viewerOn != False || c.ringOn != False;
+}
 // Milliseconds of the multimedia timer since the start tick (correct across its 32-bit wrap).
 int64_t millisecondsSinceStart();
+// Gives every stored text that still waits for its argument text its arguments, now; the error
+// routine and every reader of the stored texts call it first.
+void completeArguments();
 
 // ---- Trace viewer window ----
 

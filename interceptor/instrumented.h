@@ -18,13 +18,15 @@
 // not trap (the client was off at entry) leaves run() and reaches the caller's trap; the exit part
 // is then skipped, as it is in the original.
 //
-// The argument text is a callable so that it is built only when a line is written and shows the
-// parameters' values at the moment of the call (a by-reference parameter the body changed shows
-// its new value at exit).
+// The argument text is a callable so that it costs nothing unless it is needed: it is called when
+// an entry line is written, and otherwise only when a later line or an error report needs the
+// procedure's stored text, while the procedure still runs; it then shows the parameters' values
+// as they are at that moment. With tracing off or the client disabled it is never called.
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "interceptor/bulwark.h"
@@ -36,12 +38,34 @@ namespace bulwark {
 // debugger (harmless without one) and then Retry, anything else ExitPart.
 vb::Resume resumeFor(int16_t actionCode);
 
+// The entry of an instrumented procedure: bwPUSH with an argument text built on demand. owner
+// names the procedure until leaveInstrumented, after which the source is no longer called.
+void enterInstrumented(std::string_view module, std::string_view procedure,
+                       vb::FunctionRef<std::string()> arguments, const void* owner);
+void leaveInstrumented(const void* owner) noexcept;
+// The exit: bwPOP without an argument text.
+void exitInstrumented(std::string_view module, std::string_view procedure);
+
+// The client takes no argument text from an exit call, so the helper builds none. A program that
+// wants to see what its procedures hand their exit calls (a test of the program, say) sets this
+// watch; it is called before each exit call with the text built then.
+using ExitWatch = void (*)(std::string_view module, std::string_view procedure,
+                           const std::string& arguments);
+inline ExitWatch exitWatch = nullptr;
+
 template <typename Arguments>
 class Instrumented {
 public:
+    // Names written as literals, as a procedure writes them, are used where they stand: a name
+    // given as a character pointer must outlive the object, which a literal does.
+    Instrumented(const char* module, const char* procedure, Arguments arguments)
+        : m_module(module), m_procedure(procedure), m_arguments(std::move(arguments))
+    {
+    }
+    // Names made at run time are kept.
     Instrumented(std::string module, std::string procedure, Arguments arguments)
-        : m_module(std::move(module)), m_procedure(std::move(procedure)),
-          m_arguments(std::move(arguments))
+        : m_ownModule(std::move(module)), m_ownProcedure(std::move(procedure)),
+          m_module(m_ownModule), m_procedure(m_ownProcedure), m_arguments(std::move(arguments))
     {
     }
 
@@ -52,9 +76,12 @@ public:
     void run(std::initializer_list<vb::Statement> body)
     {
         vb::TrapRunner trap;
+        Leaving leaving{this};
         if (bwDisabled != True) {
-            trap.onErrorGoTo([this] { return resumeFor(bwERROR(m_module, m_procedure)); });
-            bwPUSH(m_module, m_procedure, m_arguments());
+            trap.onErrorGoTo([this] {
+                return resumeFor(bwERROR(std::string(m_module), std::string(m_procedure)));
+            });
+            enterInstrumented(m_module, m_procedure, m_arguments, this);
         }
         trap.run(body);
         exitPart();
@@ -64,26 +91,39 @@ public:
     // skipped with nothing reported, exit part.
     void runIgnoringErrors(std::initializer_list<vb::Statement> body)
     {
-        if (bwDisabled != True) bwPUSH(m_module, m_procedure, m_arguments());
+        Leaving leaving{this};
+        if (bwDisabled != True) enterInstrumented(m_module, m_procedure, m_arguments, this);
         vb::TrapRunner trap;
         trap.onErrorResumeNext();
         trap.run(body);
         exitPart();
     }
 
-    const std::string& module() const { return m_module; }
-    const std::string& procedure() const { return m_procedure; }
+    std::string_view module() const { return m_module; }
+    std::string_view procedure() const { return m_procedure; }
 
 private:
     static constexpr int16_t True = -1;
 
+    // However run() is left, the client stops asking this procedure for its arguments.
+    struct Leaving {
+        const Instrumented* owner;
+        ~Leaving() { leaveInstrumented(owner); }
+    };
+
+    // The exit's argument text is not used, so none is built.
     void exitPart()
     {
-        if (bwDisabled != True) bwPOP(m_module, m_procedure, m_arguments());
+        if (bwDisabled != True) {
+            if (exitWatch != nullptr) exitWatch(m_module, m_procedure, m_arguments());
+            exitInstrumented(m_module, m_procedure);
+        }
     }
 
-    std::string m_module;
-    std::string m_procedure;
+    std::string m_ownModule;
+    std::string m_ownProcedure;
+    std::string_view m_module;
+    std::string_view m_procedure;
     Arguments m_arguments;
 };
 

@@ -9,6 +9,7 @@
 // call of the host.
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,18 +26,27 @@ inline constexpr std::string_view kArgumentsStart = " : (";
 inline void store(std::string& text, int16_t level, std::string_view module,
                   std::string_view procedure, std::string_view arguments)
 {
-    char digits[8];
-    const auto converted = std::to_chars(digits, digits + sizeof digits, level);
-    text.clear();
-    text += ' ';
-    text.append(digits, converted.ptr);
-    text += kSeparator;
-    text.append(static_cast<size_t>(level > 1 ? level - 1 : 0), '\t');
-    text += module;
-    text += kSeparator;
-    text += procedure;
-    text += kSeparator;
-    text += arguments;
+    const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
+    // The level number takes at most six places; the text is cut to what was written.
+    text.resize(1 + 6 + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
+                arguments.size());
+    char* const start = text.data();
+    char* at = start;
+    *at++ = ' ';
+    at = std::to_chars(at, at + 6, level).ptr;
+    const auto put = [&at](std::string_view piece) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    };
+    put(kSeparator);
+    std::memset(at, '\t', tabs);
+    at += tabs;
+    put(module);
+    put(kSeparator);
+    put(procedure);
+    put(kSeparator);
+    put(arguments);
+    text.resize(static_cast<size_t>(at - start));
 }
 
 // The entry without its level number: indentation, module, " : ", procedure, " : ", arguments.
@@ -73,6 +83,23 @@ inline bool holdsLocation(std::string_view stored, std::string_view module,
             return true;
     }
     return false;
+}
+
+// The same test for the entry of level, looked for first where that level's own entry put the
+// names (after the level number and its tabs), which is where an exit almost always finds them.
+inline bool holdsLocation(std::string_view stored, int16_t level, std::string_view module,
+                          std::string_view procedure)
+{
+    const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
+    const size_t digits = level >= 10000 ? 5 : level >= 1000 ? 4 : level >= 100 ? 3 : level >= 10 ? 2 : 1;
+    const size_t at = 1 + digits + kSeparator.size() + tabs;
+    if (level >= 0 && at <= stored.size()) {
+        const std::string_view there = stored.substr(at);
+        if (there.starts_with(module) && there.substr(module.size()).starts_with(kSeparator) &&
+            there.substr(module.size() + kSeparator.size()).starts_with(procedure))
+            return true;
+    }
+    return holdsLocation(stored, module, procedure);
 }
 
 // The entry as a call tree shows it: module, " : ", procedure, " : ", arguments, with every tab

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vb {
@@ -47,6 +48,8 @@ struct OpenFile {
     OpenMode mode = OpenMode::Input;
     bool canRead = false;
     bool canWrite = false;
+    // Which file this is, asked of the system only once another open or a rename needs it.
+    bool identityKnown = false;
     dev_t device = 0;
     ino_t inode = 0;
     int column = 1;             // next print position of Print #, 1-based
@@ -65,6 +68,7 @@ struct DirSearch {
 // Module state: one entry per file number and the search under way for Dir().
 struct FilesModule {
     std::array<std::optional<OpenFile>, kHighestNumber + 1> numbers;
+    int openCount = 0;  // numbers in use
     DirSearch search;
 };
 
@@ -213,13 +217,27 @@ OpenFile& openFile(int16_t number)
 // The open file, under whatever number, that is this very file; null when it is not open.
 const OpenFile* openElsewhere(dev_t device, ino_t inode)
 {
-    for (const auto& slot : module().numbers)
-        if (slot && slot->device == device && slot->inode == inode) return &*slot;
+    FilesModule& files = module();
+    int left = files.openCount;
+    for (auto& slot : files.numbers) {
+        if (left == 0) break;
+        if (!slot) continue;
+        --left;
+        if (!slot->identityKnown) {
+            struct stat st{};
+            if (::fstat(slot->fd, &st) != 0) continue;
+            slot->device = st.st_dev;
+            slot->inode = st.st_ino;
+            slot->identityKnown = true;
+        }
+        if (slot->device == device && slot->inode == inode) return &*slot;
+    }
     return nullptr;
 }
 
 bool isOpenUnderNumber(const std::string& path)
 {
+    if (module().openCount == 0) return false;
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && openElsewhere(st.st_dev, st.st_ino) != nullptr;
 }
@@ -253,6 +271,36 @@ bool accessFitsMode(OpenMode mode, OpenAccess access)
     return false;
 }
 
+// Two pieces written as one, in as few writes as the system allows.
+void writeAllPieces(int fd, const iovec (&pieces)[2])
+{
+    iovec left[2] = {pieces[0], pieces[1]};
+    iovec* next = left;
+    int count = 2;
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        const ssize_t done = ::writev(fd, next, count);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            raiseFromErrno(errno, kAccessError);
+        }
+        auto written = static_cast<size_t>(done);
+        while (count > 0 && written >= next->iov_len) {
+            written -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + written;
+            next->iov_len -= written;
+        }
+    }
+}
+
 void writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -268,23 +316,26 @@ void writeAll(int fd, std::string_view bytes)
 // ---- Print # ------------------------------------------------------------------------------
 
 // A number goes out as Str gives it (sign place, digits) followed by one blank.
-std::string itemText(const PrintItem::Value& value)
+std::string numberText(const PrintItem::Value& value)
 {
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
     if (const auto* integer = std::get_if<int64_t>(&value)) return Str(*integer) + " ";
     if (const auto* single = std::get_if<PrintItem::Single>(&value)) return Str(single->value) + " ";
     return Str(std::get<double>(value)) + " ";
 }
 
 // The column after writing text from `column`: characters count one each, a line end starts over.
+// Only what follows the last line end counts, so a long line costs no walk through its bytes.
 int columnAfter(int column, std::string_view text)
 {
-    for (size_t i = 0; i < text.size(); i += charLength(text, i)) {
-        if (text[i] == '\n' || text[i] == '\r')
-            column = 1;
-        else
-            ++column;
+    const size_t lineEnd = text.find_last_of("\r\n");
+    if (lineEnd != std::string_view::npos) {
+        column = 1;
+        text.remove_prefix(lineEnd + 1);
+    } else if (!text.empty() && (static_cast<unsigned char>(text[0]) & 0xC0) == 0x80) {
+        ++column;  // a stray continuation byte at the start stands for a character of its own
     }
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
     return column;
 }
 
@@ -389,18 +440,10 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
     checkDrive(path);
     if (path.empty()) raiseError(kAccessError);
 
-    const int flags = openFlags(mode, access) | O_CLOEXEC;
-
-    // Another number may hold this file already: emptying it under that number's feet, or
-    // writing it from two numbers, loses data, and the original refuses both. Binary files may
-    // share a file, as in the original.
-    struct stat before{};
-    if (mode != OpenMode::Binary && ::stat(path.c_str(), &before) == 0) {
-        if (const OpenFile* other = openElsewhere(before.st_dev, before.st_ino)) {
-            const bool bothRead = mode == OpenMode::Input && other->mode == OpenMode::Input;
-            if (!bothRead) raiseError(kFileAlreadyOpen);
-        }
-    }
+    // With other numbers in use, an Output file is emptied only once it is known to be none of
+    // theirs (below), so the open itself leaves its content alone.
+    const bool othersOpen = module().openCount > 0;
+    const int flags = (openFlags(mode, access) & (othersOpen ? ~O_TRUNC : ~0)) | O_CLOEXEC;
 
     int fd = ::open(path.c_str(), flags, 0666);
     bool canRead = (flags & O_ACCMODE) != O_WRONLY;
@@ -420,10 +463,32 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
         raiseFromErrno(error, error == ENOENT ? missingFileError(path) : kAccessError);
     }
 
+    // A folder opens for reading only, and is no file. The system is asked what the file is
+    // only when that or another number needs it: a log line opened alone costs no more calls.
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool identify = canRead || othersOpen;
+    if (identify && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         ::close(fd);
-        raiseError(kAccessError);  // a folder is no file
+        raiseError(kAccessError);
+    }
+
+    // Another number may hold this file already: emptying it under that number's feet, or
+    // writing it from two numbers, loses data, and the original refuses both. Binary files may
+    // share a file, as in the original.
+    if (othersOpen && mode != OpenMode::Binary) {
+        if (const OpenFile* other = openElsewhere(st.st_dev, st.st_ino)) {
+            const bool bothRead = mode == OpenMode::Input && other->mode == OpenMode::Input;
+            if (!bothRead) {
+                ::close(fd);
+                raiseError(kFileAlreadyOpen);
+            }
+        }
+    }
+    // Only a plain file has a content to empty; devices and pipes are written as they are.
+    if (othersOpen && mode == OpenMode::Output && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raiseFromErrno(error, kAccessError);
     }
 
     OpenFile file;
@@ -431,9 +496,11 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
     file.mode = mode;
     file.canRead = canRead;
     file.canWrite = canWrite;
+    file.identityKnown = identify;
     file.device = st.st_dev;
     file.inode = st.st_ino;
     slot = std::move(file);
+    ++module().openCount;
 }
 
 void Close(int16_t number)
@@ -443,6 +510,7 @@ void Close(int16_t number)
     if (!slot) return;
     ::close(slot->fd);
     slot.reset();
+    --module().openCount;
 }
 
 void Close()
@@ -463,9 +531,30 @@ void Print(int16_t number, std::initializer_list<PrintItem> items)
     if (file.mode != OpenMode::Output && file.mode != OpenMode::Append) raiseError(kBadFileMode);
 
     // The statement is written in one piece, so a failing write leaves no half line behind in
-    // the common case of a full disk refusing the whole write.
-    std::string out;
+    // the common case of a full disk refusing the whole write. A single text goes out as it
+    // stands, in one write with its line end.
     int column = file.column;
+    if (items.size() == 1) {
+        if (const auto* text = std::get_if<std::string_view>(&items.begin()->value())) {
+            // A line of the usual size goes out through a buffer on the stack, a long one in
+            // place; either way in one write.
+            char buffer[2048];
+            if (text->size() + 2 <= sizeof buffer) {
+                text->copy(buffer, text->size());
+                buffer[text->size()] = '\r';
+                buffer[text->size() + 1] = '\n';
+                writeAll(file.fd, std::string_view(buffer, text->size() + 2));
+            } else {
+                const iovec pieces[2] = {{const_cast<char*>(text->data()), text->size()},
+                                         {const_cast<char*>("\r\n"), 2}};
+                writeAllPieces(file.fd, pieces);
+            }
+            file.column = 1;
+            return;
+        }
+    }
+
+    std::string out;
     bool lineOpen = false;
     for (const PrintItem& item : items) {
         if (const auto* separator = std::get_if<PrintSeparator>(&item.value())) {
@@ -477,9 +566,14 @@ void Print(int16_t number, std::initializer_list<PrintItem> items)
             lineOpen = true;
             continue;
         }
-        const std::string text = itemText(item.value());
-        out += text;
-        column = columnAfter(column, text);
+        if (const auto* text = std::get_if<std::string_view>(&item.value())) {
+            out += *text;
+            column = columnAfter(column, *text);
+        } else {
+            const std::string number = numberText(item.value());
+            out += number;
+            column = columnAfter(column, number);
+        }
         lineOpen = false;
     }
     if (!lineOpen) {
@@ -621,6 +715,19 @@ int32_t FileAttr(int16_t number, int16_t returnType)
     case OpenMode::Binary: return 32;
     }
     return 0;
+}
+
+FileId FileIdentity(int16_t number)
+{
+    OpenFile& file = openFile(number);
+    if (!file.identityKnown) {
+        struct stat st{};
+        if (::fstat(file.fd, &st) != 0) raiseFromErrno(errno, kDeviceIoError);
+        file.device = st.st_dev;
+        file.inode = st.st_ino;
+        file.identityKnown = true;
+    }
+    return {static_cast<uint64_t>(file.device), static_cast<uint64_t>(file.inode)};
 }
 
 // ---- files and folders by name ------------------------------------------------------------

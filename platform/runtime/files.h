@@ -65,13 +65,15 @@ inline constexpr PrintSeparator comma = PrintSeparator::Comma;
 // ";" joins two items with nothing between them; at the end it keeps the line open.
 inline constexpr PrintSeparator semicolon = PrintSeparator::Semicolon;
 
+// A text item refers to the text it was given, which lives as long as the Print statement that
+// lists it: a line is written without being copied first.
 class PrintItem {
 public:
     PrintItem(PrintSeparator separator) : m_value(separator) {}
-    PrintItem(std::string_view text) : m_value(std::string(text)) {}
-    PrintItem(const std::string& text) : m_value(text) {}
-    PrintItem(const char* text) : m_value(std::string(text)) {}
-    PrintItem(bool flag) : m_value(std::string(flag ? "True" : "False")) {}
+    PrintItem(std::string_view text) : m_value(text) {}
+    PrintItem(const std::string& text) : m_value(std::string_view(text)) {}
+    PrintItem(const char* text) : m_value(std::string_view(text)) {}
+    PrintItem(bool flag) : m_value(std::string_view(flag ? "True" : "False")) {}
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
     PrintItem(T number) : m_value(static_cast<int64_t>(number)) {}
@@ -81,7 +83,7 @@ public:
     struct Single {
         float value;
     };
-    using Value = std::variant<PrintSeparator, std::string, int64_t, Single, double>;
+    using Value = std::variant<PrintSeparator, std::string_view, int64_t, Single, double>;
     const Value& value() const { return m_value; }
 
 private:
@@ -113,6 +115,14 @@ std::string Get(int16_t number, int64_t position, int64_t length);
 // FileAttr(number, 1): the open mode (Input 1, Output 2, Append 8, Binary 32); with 2 the
 // system's file handle.
 int32_t FileAttr(int16_t number, int16_t returnType);
+
+// Which file is open under number, as the system names it: its device and inode. The same as
+// fstat of FileAttr(number, 2) gives, without asking the system again; 52 when nothing is open.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+FileId FileIdentity(int16_t number);
 
 // Kill pattern: deletes every plain file that matches (wildcards on the last component; a
 // wildcard does not match hidden names, an exact name does); 53 when nothing matches.

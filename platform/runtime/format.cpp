@@ -5,9 +5,12 @@
 #include "platform/runtime/locale.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vb {
@@ -31,20 +34,33 @@ Digits digitsOf(double magnitude)
     if (magnitude == 0.0) {
         return d;
     }
+    // d.dddddddddddddde±x, as printf's "%.14e" writes it.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    const std::string text = buffer;
-    const std::string mantissa = text.substr(0, 1) + text.substr(2, 14);
-    const int exponent = std::atoi(text.c_str() + text.find('e') + 1);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+    // One digit, the point, fourteen digits: the fifteen significant digits without the point.
+    char mantissa[15];
+    mantissa[0] = text[0];
+    text.copy(mantissa + 1, 14, 2);
+    const std::string_view digits(mantissa, sizeof mantissa);
+    int exponent = 0;
+    const size_t e = text.find('e') + 1;
+    std::from_chars(buffer + e + (text[e] == '+' ? 1 : 0), written.ptr, exponent);
     const int point = exponent + 1;  // digits of the mantissa before the decimal point
-    const int length = static_cast<int>(mantissa.size());
+    const int length = static_cast<int>(digits.size());
     if (point >= length) {
-        d.whole = mantissa + std::string(static_cast<size_t>(point - length), '0');
+        d.whole.reserve(static_cast<size_t>(point));
+        d.whole.append(digits);
+        d.whole.append(static_cast<size_t>(point - length), '0');
     } else if (point <= 0) {
-        d.fraction = std::string(static_cast<size_t>(-point), '0') + mantissa;
+        d.fraction.reserve(static_cast<size_t>(length - point));
+        d.fraction.append(static_cast<size_t>(-point), '0');
+        d.fraction.append(digits);
     } else {
-        d.whole = mantissa.substr(0, static_cast<size_t>(point));
-        d.fraction = mantissa.substr(static_cast<size_t>(point));
+        d.whole = digits.substr(0, static_cast<size_t>(point));
+        d.fraction = digits.substr(static_cast<size_t>(point));
     }
     d.whole.erase(0, std::min(d.whole.find_first_not_of('0'), d.whole.size()));
     d.fraction.erase(d.fraction.find_last_not_of('0') + 1);
@@ -141,67 +157,137 @@ void appendReversed(std::string& out, const std::string& text)
     out.append(text.rbegin(), text.rend());
 }
 
-std::string layOut(Digits digits, std::string_view section)
-{
-    const LocaleSettings& locale = currentLocale();
-    std::vector<Token> tokens = tokenize(section);
-    const auto point = std::find_if(tokens.begin(), tokens.end(),
-                                    [](const Token& t) { return t.kind == TokenKind::Point; });
-    std::vector<Token> wholePart(tokens.begin(), point);
-    const std::vector<Token> fractionPart(point == tokens.end() ? point : point + 1, tokens.end());
-    const bool hasPoint = point != tokens.end();
-
-    // Without a whole-number placeholder the whole digits still show, just before the point.
-    if (std::none_of(wholePart.begin(), wholePart.end(), isPlaceholder)) {
-        wholePart.push_back({TokenKind::Hash, {}});
-    }
-
+// A section of a picture taken apart once: the placeholders and literals on either side of the
+// point, and what they require. A program formats with a handful of pictures over and over.
+struct Section {
+    bool empty = true;  // written as nothing: the section of another sign serves instead
+    std::vector<Token> wholePart;
+    std::vector<Token> fractionPart;
+    bool hasPoint = false;
     size_t decimals = 0;
     size_t requiredDecimals = 0;
-    for (const Token& t : fractionPart) {
-        if (isPlaceholder(t)) {
-            ++decimals;
-            if (t.kind == TokenKind::Zero) {
-                requiredDecimals = decimals;
-            }
-        }
-    }
-    roundDigits(digits, decimals);
-
     size_t placeholders = 0;
     size_t requiredWhole = 0;
     bool grouping = false;
-    for (const Token& t : wholePart) {
-        if (isPlaceholder(t)) {
-            ++placeholders;
-            if (t.kind == TokenKind::Zero && requiredWhole == 0) {
-                requiredWhole = 1;  // from here on every placeholder is required
-            } else if (requiredWhole > 0) {
-                ++requiredWhole;
-            }
-        } else if (t.kind == TokenKind::Comma && placeholders > 0) {
-            grouping = true;
-        }
-    }
-    std::string whole = digits.whole;
-    if (whole.size() < requiredWhole) {
-        whole.insert(0, requiredWhole - whole.size(), '0');
+    bool wholeDigitsOnly = false;  // the whole part is placeholders alone: its digits as they are
+};
+
+Section parseSection(std::string_view text)
+{
+    Section section;
+    section.empty = text.empty();
+    std::vector<Token> tokens = tokenize(text);
+    const auto point = std::find_if(tokens.begin(), tokens.end(),
+                                    [](const Token& t) { return t.kind == TokenKind::Point; });
+    section.wholePart.assign(tokens.begin(), point);
+    section.fractionPart.assign(point == tokens.end() ? point : point + 1, tokens.end());
+    section.hasPoint = point != tokens.end();
+
+    // Without a whole-number placeholder the whole digits still show, just before the point.
+    if (std::none_of(section.wholePart.begin(), section.wholePart.end(), isPlaceholder)) {
+        section.wholePart.push_back({TokenKind::Hash, {}});
     }
 
-    // Whole part from the right: each placeholder takes the next digit, the leftmost takes all
-    // that remain.
+    for (const Token& t : section.fractionPart) {
+        if (isPlaceholder(t)) {
+            ++section.decimals;
+            if (t.kind == TokenKind::Zero) {
+                section.requiredDecimals = section.decimals;
+            }
+        }
+    }
+    for (const Token& t : section.wholePart) {
+        if (isPlaceholder(t)) {
+            ++section.placeholders;
+            if (t.kind == TokenKind::Zero && section.requiredWhole == 0) {
+                section.requiredWhole = 1;  // from here on every placeholder is required
+            } else if (section.requiredWhole > 0) {
+                ++section.requiredWhole;
+            }
+        } else if (t.kind == TokenKind::Comma && section.placeholders > 0) {
+            section.grouping = true;
+        }
+    }
+    section.wholeDigitsOnly =
+        std::all_of(section.wholePart.begin(), section.wholePart.end(), isPlaceholder);
+    return section;
+}
+
+struct Picture {
+    std::vector<Section> sections;
+};
+
+// The pictures parsed last, per thread; a few entries hold every picture a trace line uses.
+const Picture& parsedPicture(std::string_view text)
+{
+    struct Entry {
+        std::string text;
+        Picture picture;
+    };
+    constexpr size_t kEntries = 8;
+    thread_local std::vector<Entry> cache;
+    thread_local size_t nextVictim = 0;
+    for (const Entry& entry : cache) {
+        if (entry.text == text) return entry.picture;
+    }
+    Picture picture;
+    for (std::string_view section : splitSections(text)) {
+        picture.sections.push_back(parseSection(section));
+    }
+    if (cache.size() < kEntries) {
+        cache.push_back({std::string(text), std::move(picture)});
+        return cache.back().picture;
+    }
+    Entry& victim = cache[nextVictim];
+    nextVictim = (nextVictim + 1) % kEntries;
+    victim = {std::string(text), std::move(picture)};
+    return victim.picture;
+}
+
+std::string wholeLaidOut(const std::string& whole, const Section& section,
+                         const LocaleSettings& locale);
+void appendFraction(std::string& out, std::string& fraction, const Section& section,
+                    const LocaleSettings& locale);
+
+std::string layOut(Digits digits, const Section& section)
+{
+    const LocaleSettings& locale = currentLocale();
+    roundDigits(digits, section.decimals);
+
+    std::string& whole = digits.whole;
+    if (whole.size() < section.requiredWhole) {
+        whole.insert(0, section.requiredWhole - whole.size(), '0');
+    }
+
+    std::string out;
+    if (section.wholeDigitsOnly) {
+        // Every digit lands on a placeholder, the leftmost taking all that remain: the digits
+        // as they stand.
+        out = std::move(whole);
+    } else {
+        out = wholeLaidOut(whole, section, locale);
+    }
+    appendFraction(out, digits.fraction, section, locale);
+    return out;
+}
+
+// The whole part with its literals and group separators, from the right: each placeholder takes
+// the next digit, the leftmost takes all that remain.
+std::string wholeLaidOut(const std::string& whole, const Section& section,
+                         const LocaleSettings& locale)
+{
     std::string reversed;
     size_t remaining = whole.size();
     size_t shownDigits = 0;
-    size_t placeholdersLeft = placeholders;
+    size_t placeholdersLeft = section.placeholders;
     auto emitDigit = [&](char d) {
-        if (grouping && shownDigits > 0 && shownDigits % 3 == 0) {
+        if (section.grouping && shownDigits > 0 && shownDigits % 3 == 0) {
             appendReversed(reversed, locale.thousandsSeparator);
         }
         reversed += d;
         ++shownDigits;
     };
-    for (auto it = wholePart.rbegin(); it != wholePart.rend(); ++it) {
+    for (auto it = section.wholePart.rbegin(); it != section.wholePart.rend(); ++it) {
         if (isPlaceholder(*it)) {
             --placeholdersLeft;
             const size_t take = placeholdersLeft == 0 ? remaining : std::min<size_t>(remaining, 1);
@@ -212,19 +298,22 @@ std::string layOut(Digits digits, std::string_view section)
             appendReversed(reversed, it->text);
         }
     }
-    std::string out(reversed.rbegin(), reversed.rend());
+    return std::string(reversed.rbegin(), reversed.rend());
+}
 
-    if (hasPoint) {
+void appendFraction(std::string& out, std::string& fraction, const Section& section,
+                    const LocaleSettings& locale)
+{
+    if (section.hasPoint) {
         out += locale.decimalSeparator;
     }
-    std::string fraction = digits.fraction;
-    fraction.resize(decimals, '0');
+    fraction.resize(section.decimals, '0');
     const size_t significant = fraction.find_last_not_of('0') == std::string::npos
                                    ? 0
                                    : fraction.find_last_not_of('0') + 1;
-    const size_t shown = std::max(requiredDecimals, significant);
+    const size_t shown = std::max(section.requiredDecimals, significant);
     size_t next = 0;
-    for (const Token& t : fractionPart) {
+    for (const Token& t : section.fractionPart) {
         if (isPlaceholder(t)) {
             if (next < shown) {
                 out += fraction[next];
@@ -234,23 +323,24 @@ std::string layOut(Digits digits, std::string_view section)
             out += t.text;
         }
     }
-    return out;
 }
 
-std::string formatDigits(bool negative, bool zero, const Digits& digits, std::string_view picture,
-                         const std::string& plain)
+// The number in the picture's section for its sign; `plain` gives it for an empty picture.
+template <typename Plain>
+std::string formatDigits(bool negative, bool zero, Digits digits, std::string_view picture,
+                         const Plain& plain)
 {
     if (picture.empty()) {
-        return plain;
+        return plain();
     }
-    const std::vector<std::string_view> sections = splitSections(picture);
-    if (negative && sections.size() >= 2 && !sections[1].empty()) {
-        return layOut(digits, sections[1]);
+    const std::vector<Section>& sections = parsedPicture(picture).sections;
+    if (negative && sections.size() >= 2 && !sections[1].empty) {
+        return layOut(std::move(digits), sections[1]);
     }
-    if (zero && sections.size() >= 3 && !sections[2].empty()) {
-        return layOut(digits, sections[2]);
+    if (zero && sections.size() >= 3 && !sections[2].empty) {
+        return layOut(std::move(digits), sections[2]);
     }
-    const std::string text = layOut(digits, sections[0]);
+    std::string text = layOut(std::move(digits), sections[0]);
     return negative ? "-" + text : text;
 }
 
@@ -300,7 +390,8 @@ std::string Format(double value, std::string_view picture)
     if (!std::isfinite(value)) {
         raiseError(6);
     }
-    return formatDigits(value < 0, value == 0, digitsOf(std::fabs(value)), picture, CStr(value));
+    return formatDigits(value < 0, value == 0, digitsOf(std::fabs(value)), picture,
+                        [value] { return CStr(value); });
 }
 
 std::string formatInteger(bool negative, uint64_t magnitude, std::string_view picture)
@@ -309,8 +400,8 @@ std::string formatInteger(bool negative, uint64_t magnitude, std::string_view pi
     if (magnitude != 0) {
         digits.whole = std::to_string(magnitude);
     }
-    const std::string plain = (negative ? "-" : "") + std::to_string(magnitude);
-    return formatDigits(negative, magnitude == 0, digits, picture, plain);
+    return formatDigits(negative, magnitude == 0, std::move(digits), picture,
+                        [&] { return (negative ? "-" : "") + std::to_string(magnitude); });
 }
 
 DateTime localDateTime(std::time_t moment)

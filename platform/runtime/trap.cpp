@@ -19,7 +19,8 @@ struct Failure {
     std::exception_ptr thrown;
 };
 
-std::optional<Failure> attempt(const std::function<void()>& statement)
+template <typename Statement>
+std::optional<Failure> attempt(const Statement& statement)
 {
     try {
         statement();
@@ -103,7 +104,7 @@ void TrapRunner::onErrorGoTo0()
     m_mode = Mode::Unarmed;
 }
 
-void TrapRunner::run(const std::vector<Statement>& body)
+void TrapRunner::run(std::span<const Statement> body)
 {
     std::size_t next = 0;
     while (next < body.size()) {

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/runtime/err.h"
+#include "platform/runtime/function_ref.h"
 
 namespace vb {
 
@@ -27,10 +29,13 @@ namespace vb {
 // statement after it (Resume Next), or out through the exit part (Resume to the exit label).
 enum class Resume { Retry, Next, ExitPart };
 
-// One line of a procedure body.
+// One line of a procedure body. The statement is referred to, not kept: the body is handed to
+// run() in the statement that writes it, so its lambdas live as long as run() does, and a body
+// costs no allocation. A body kept in a container must keep its callables alive beside it
+// (lambdas without captures are kept as functions and need nothing).
 struct Statement {
-    int32_t line = 0;               // 0: the statement carries no line number
-    std::function<void()> run;      // empty: a numbered line that holds no statement
+    int32_t line = 0;                 // 0: the statement carries no line number
+    FunctionRef<void()> run;          // empty: a numbered line that holds no statement
 };
 
 class TrapRunner {
@@ -54,7 +59,8 @@ public:
     // A statement's std::bad_alloc is trapped as error 7 (out of memory), any other
     // std::exception as 51 (internal error); exceptions of other kinds (a test's way out of End)
     // are no run-time errors and pass untouched.
-    void run(const std::vector<Statement>& body);
+    void run(std::initializer_list<Statement> body) { run(std::span<const Statement>(body.begin(), body.size())); }
+    void run(std::span<const Statement> body);
 
 private:
     enum class Mode { Unarmed, IgnoreErrors, Handler };

@@ -18,16 +18,12 @@
 #include "interceptor/bulwark.h"
 #include "interceptor/errcategory.h"
 #include "interceptor/frmbulwark.h"
+#include "interceptor/instrumented.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/files.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/twips.h"
 #include "tests/interceptor/client_fixture.h"
-
-#define BWPOP_REAL_NAME(symbol) __real_##symbol
-#define BWPOP_WRAP_NAME(symbol) __wrap_##symbol
-#define BWPOP_REAL(symbol) BWPOP_REAL_NAME(symbol)
-#define BWPOP_WRAP(symbol) BWPOP_WRAP_NAME(symbol)
 
 namespace {
 
@@ -45,13 +41,17 @@ std::vector<ExitCall>& exitCalls()
 
 }  // namespace
 
-extern "C" void BWPOP_REAL(BWPOP_SYMBOL)(const std::string&, const std::string&, const std::string&);
-extern "C" void BWPOP_WRAP(BWPOP_SYMBOL)(const std::string& module, const std::string& procedure,
-                                         const std::string& arguments)
+namespace {
+
+void recordExit(std::string_view module, std::string_view procedure, const std::string& arguments)
 {
-    exitCalls().push_back({module, procedure, arguments});
-    BWPOP_REAL(BWPOP_SYMBOL)(module, procedure, arguments);
+    exitCalls().push_back({std::string(module), std::string(procedure), arguments});
 }
+
+// Every test of the program sees its exit calls.
+[[maybe_unused]] const bool exitsWatched = (bulwark::exitWatch = recordExit, true);
+
+}  // namespace
 
 namespace {
 

@@ -97,4 +97,133 @@ TEST_F(InstrumentedProcedure, ArgumentTextIsTakenAtEntryAndAtExit)
     EXPECT_NE(log.find("<-BULWSHOW : Sub SizeForm"), std::string::npos) << log;
 }
 
+// The argument text is built only when something will show it: an entry line written now, or a
+// later line or report that needs the procedure's stored text while it runs.
+struct ArgumentsCase {
+    const char* name;
+    bool log;            // the log file takes lines
+    bool tracingOff;     // option 22 given 0
+    bool disabled;       // bwDisabled True
+    int calls;           // times the argument text is built
+};
+
+class ArgumentsBuilt : public InstrumentedProcedure,
+                       public testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(ArgumentsBuilt, OnlyWhenALineIsWritten)
+{
+    const ArgumentsCase& t = GetParam();
+    bwSTART();
+    if (!t.log) state().captureToDisk = 0;
+    if (t.tracingOff) bwOPTION(22, 0);
+    if (t.disabled) bwDisabled = -1;
+    int calls = 0;
+    bulwark::Instrumented proc{"bulwshow", "Sub Command5_Click", [&] {
+        ++calls;
+        return std::string{"(Index=3, Caption=\"File not found and a text longer than that\")"};
+    }};
+    std::string ran;
+    proc.run({{10, [&] { ran += "a"; }}, {20, [&] { ran += "b"; }}});
+    proc.runIgnoringErrors({{30, [&] { ran += "c"; }}});
+    bwDisabled = 0;
+    EXPECT_EQ(ran, "abc");
+    EXPECT_EQ(calls, t.calls);
+    EXPECT_EQ(state().level, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ArgumentsBuilt,
+                         testing::Values(ArgumentsCase{"EveryOutputOff", false, false, false, 0},
+                                         ArgumentsCase{"TracingOff", true, true, false, 0},
+                                         ArgumentsCase{"ClientDisabled", true, false, true, 0},
+                                         ArgumentsCase{"LogFileOn", true, false, false, 2}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(InstrumentedProcedure, ReportWithEveryOutputOffShowsTheArguments)
+{
+    answer({2});
+    bwSTART();
+    state().captureToDisk = 0;
+    int calls = 0;
+    bulwark::Instrumented outer{"bulwshow", "Sub Form_Load", [&] {
+        ++calls;
+        return std::string{"()"};
+    }};
+    bulwark::Instrumented inner{"bulwshow", "Sub Command5_Click", [&] {
+        ++calls;
+        return std::string{"(Index=3)"};
+    }};
+    outer.run({{10, [&] { inner.run({{20, [] { vb::Err().Raise(6); }}}); }}});
+    EXPECT_EQ(errorCalls, 1);
+    EXPECT_EQ(calls, 2) << "each level's text is built once, for the report";
+    ASSERT_GE(state().traceSnapshot.size(), 3u);
+    EXPECT_EQ(state().traceSnapshot[1], " 1 : bulwshow : Sub Form_Load : ()");
+    EXPECT_EQ(state().traceSnapshot[2], " 2 : \tbulwshow : Sub Command5_Click : (Index=3)");
+    EXPECT_EQ(state().level, 0);
+}
+
+// A line written after outputs came on shows the arguments of a procedure entered while they
+// were off: the exit line and a code pointer's location.
+TEST_F(InstrumentedProcedure, LinesAfterOutputsCameOnShowTheArguments)
+{
+    bwSTART();
+    state().includeArguments = -1;
+    state().captureToDisk = 0;
+    bulwark::Instrumented proc{"BULWSHOW", "Sub SizeForm",
+                               [] { return std::string{"(FormWidth%=7)"}; }};
+    proc.run({
+        {10, [&] { state().captureToDisk = 1; }},
+        {20, [] { bwCODEPOINTER(); }},
+    });
+    const std::string log = logText();
+    EXPECT_EQ(log.find("->BULWSHOW"), std::string::npos) << log;
+    EXPECT_NE(log.find("-- BULWSHOW : Sub SizeForm : CODE POINTER = 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("<-BULWSHOW : Sub SizeForm : (FormWidth%=7)"), std::string::npos) << log;
+}
+
+// A procedure left without its exit part (the body switched the client off) keeps its level, and
+// that level's text gets its arguments before the procedure's source is gone.
+TEST_F(InstrumentedProcedure, LevelLeftWithoutExitKeepsItsArguments)
+{
+    bwSTART();
+    state().captureToDisk = 0;
+    int calls = 0;
+    {
+        bulwark::Instrumented proc{"bulwshow", "Sub Command4_Click", [&] {
+            ++calls;
+            return std::string{"(Flag=True)"};
+        }};
+        proc.run({{10, [] { bwDisabled = -1; }}});
+    }
+    bwDisabled = 0;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(state().level, 1);
+    EXPECT_EQ(state().levelText[1], " 1 : bulwshow : Sub Command4_Click : (Flag=True)");
+    EXPECT_TRUE(state().pendingArguments.empty());
+}
+
+// The host's own exit inside an instrumented body is held against the entry's whole text, laid
+// out or not: a procedure text the entry holds balances it, another one does not.
+TEST_F(InstrumentedProcedure, HostExitInsideTheBodyIsHeldAgainstTheWholeEntry)
+{
+    struct Case {
+        const char* module;
+        const char* procedure;
+        int levelAfter;
+    };
+    const Case cases[] = {{"bulwshow", "Sub A", 1}, {"show", "Sub A", 1}, {"bulwshow", "Sub B", 0}};
+    for (const Case& t : cases) {
+        bulwark::resetClient();
+        bwSTART();
+        state().captureToDisk = 0;
+        bwPUSH("bulwshow", "Sub Outer", "()");
+        int levelAfter = -1;
+        bulwark::Instrumented proc{"bulwshow", "Sub A", [] { return std::string{"(x=1)"}; }};
+        proc.run({
+            {10, [&] { bwPOP(t.module, t.procedure, ""); }},
+            {20, [&] { levelAfter = state().level; }},
+        });
+        EXPECT_EQ(levelAfter, t.levelAfter) << t.module << " : " << t.procedure;
+    }
+}
+
 }  // namespace

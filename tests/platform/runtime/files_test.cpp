@@ -124,6 +124,15 @@ TEST_F(FilesTest, PrintWritesItemsZonesAndLineEndsByteExact)
          [](int16_t n) { Print(n, {"12345678901234", comma, "x"}); }, "12345678901234" + blanks14 + "x\r\n"},
         {"Print #n, \"l1\" & CRLF & \"ab\", \"x\" (a line end inside a text restarts the column)",
          [](int16_t n) { Print(n, {"l1\r\nab", comma, "x"}); }, "l1\r\nab" + std::string(12, ' ') + "x\r\n"},
+        {"Print #n, \"l1\" & CRLF & \"\xc3\xa9" "b\", \"x\" (after a line end, characters count one each)",
+         [](int16_t n) { Print(n, {"l1\r\n\xc3\xa9" "b", comma, "x"}); },
+         "l1\r\n\xc3\xa9" "b" + std::string(12, ' ') + "x\r\n"},
+        {"Print #n, \"ab\" & CR; then Print #n, , \"x\" (a lone CR ends the line too)",
+         [](int16_t n) {
+             Print(n, {"ab\r", vb::semicolon});
+             Print(n, {comma, "x"});
+         },
+         "ab\r" + std::string(14, ' ') + "x\r\n"},
         {"Print #n, \"\xc3\xa9\", \"x\" (a character counts one column, whatever its bytes)",
          [](int16_t n) { Print(n, {"\xc3\xa9", comma, "x"}); }, "\xc3\xa9" + std::string(13, ' ') + "x\r\n"},
         {"Print #n, (an empty statement ends the line)", [](int16_t n) { Print(n, {}); }, "\r\n"},
@@ -154,6 +163,51 @@ TEST_F(FilesTest, AppendKeepsOldContentAndOutputEmptiesIt)
     vb::Open(path("fresh.txt"), OpenMode::Append, 3);  // Append creates a missing file
     vb::Close(3);
     EXPECT_TRUE(fs::exists(path("fresh.txt")));
+}
+
+// A file opened under another number refuses a second writer and keeps its content, whatever
+// mode the first number holds it in and whichever way the second names it.
+TEST_F(FilesTest, AFileOpenUnderANumberKeepsItsContent)
+{
+    for (const OpenMode first : {OpenMode::Append, OpenMode::Output, OpenMode::Binary, OpenMode::Input}) {
+        write("taken.txt", "kept\r\n");
+        vb::Open(path("taken.txt"), first, 1);
+        EXPECT_EQ(errorOf([&] { vb::Open(path("taken.txt"), OpenMode::Output, 2); }), 55);
+        EXPECT_EQ(errorOf([&] { vb::Open(path("./taken.txt"), OpenMode::Append, 2); }), 55);
+        EXPECT_EQ(errorOf([&] { vb::Kill(path("taken.txt")); }), 75);
+        vb::Close(1);
+        const std::string expected = first == OpenMode::Output ? "" : "kept\r\n";
+        EXPECT_EQ(read("taken.txt"), expected) << static_cast<int>(first);
+    }
+}
+
+// A line of any length goes out whole with its line end, and the next statement starts in
+// column 1.
+TEST_F(FilesTest, PrintWritesLinesOfEveryLengthWhole)
+{
+    for (size_t length : {0u, 1u, 2045u, 2046u, 2047u, 70000u}) {
+        std::string line(length, 'x');
+        for (size_t i = 0; i < length; i += 97) line[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(printed([&](int16_t n) {
+                      vb::Print(n, {line});
+                      vb::Print(n, {vb::comma, "z"});
+                  }),
+                  line + "\r\n" + std::string(14, ' ') + "z\r\n")
+            << length;
+    }
+}
+
+TEST_F(FilesTest, FileIdentityNamesTheFileOpenUnderTheNumber)
+{
+    write("a.txt", "a");
+    vb::Open(path("a.txt"), OpenMode::Append, 4);
+    struct stat st{};
+    ASSERT_EQ(::stat(path("a.txt").c_str(), &st), 0);
+    const vb::FileId id = vb::FileIdentity(4);
+    EXPECT_EQ(id.device, static_cast<uint64_t>(st.st_dev));
+    EXPECT_EQ(id.inode, static_cast<uint64_t>(st.st_ino));
+    vb::Close(4);
+    EXPECT_EQ(errorOf([] { vb::FileIdentity(4); }), 52);
 }
 
 // ---- Binary -------------------------------------------------------------------------------

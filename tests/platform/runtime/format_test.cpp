@@ -111,6 +111,29 @@ TEST(Format, HandlesOptionalDecimalsLiteralsAndSections)
     expectFormats(std::begin(cases), std::end(cases), "a point locale");
 }
 
+// Pictures are taken apart once and kept: a program that uses more pictures than are kept, in
+// turn and again, gets each one's own layout every time, under the locale of the moment.
+TEST(Format, ManyPicturesInTurnKeepTheirOwnLayouts)
+{
+    const FormatCase cases[] = {
+        {42, "00000", "00042"},          {3.14159, "00000.000", "00003.142"},
+        {0.5, "###.000", ".500"},         {1234567, "###,###,###", "1,234,567"},
+        {1.25, "0.0#", "1.25"},           {5, "#.##", "5."},
+        {12.5, ".00", "12.50"},           {5, "0,000", "0,005"},
+        {1234, "00-00", "12-34"},         {5, "\"v\"0", "v5"},
+        {-5, "0;(0)", "(5)"},             {0, "0;(0);\"none\"", "none"},
+        {-5, "0;;\"none\"", "-5"},      {7, "0000", "0007"},
+    };
+    {
+        const ScopedLocale locale(usLocale());
+        for (int round = 0; round < 3; ++round)
+            expectFormats(std::begin(cases), std::end(cases), "a point locale, in turn");
+    }
+    const ScopedLocale locale(germanLocale());
+    EXPECT_EQ(Format(3.14159, "00000.000"), "00003,142");
+    EXPECT_EQ(Format(1234567, "###,###,###"), "1.234.567");
+}
+
 TEST(Format, ShowsUnsignedAndIntegerValuesExactly)
 {
     const ScopedLocale locale(usLocale());
