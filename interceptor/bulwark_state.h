@@ -11,6 +11,7 @@
 #include "interceptor/bulwark.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/viewer_protocol.h"
+#include "platform/desktop/viewer_search.h"
 
 namespace bulwark {
 
@@ -166,7 +167,7 @@ int64_t millisecondsSinceStart();
 // ---- Trace viewer window ----
 
 // The first top-level window titled "Tarnwick Bulwark" or "Tarnwick Bulwark -..."; 0 when none.
-win::Hwnd findTraceViewer();
+using win::findTraceViewer;
 // Sends one line and returns the viewer's reply (0 when it has gone).
 int32_t sendLineToViewer(win::Hwnd viewer, const std::string& line);
 // The held client's side of a hold: polls the viewer and lets events run until it releases.
