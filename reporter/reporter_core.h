@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/desktop/desktop.h"
+#include "reporter/reporter_texts.h"
 
 namespace reporter {
 
@@ -44,64 +45,11 @@ TraceState& traceState();
 void resetReporter();
 
 // The current run-time error, read before anything else.
-struct Captured {
-    int32_t number = 0;
-    int32_t line = 0;
-    std::string description;
-    std::string source;
-    std::string helpFile;
-    int32_t helpContext = 0;
-};
 Captured captureError();
 
 // Runs a step whose failure must not stop the routine: a run-time error or any other standard
 // exception it throws is swallowed.
 void ignoringFailures(const std::function<void()>& step);
-
-// ---- Texts ----
-
-// A text for a one-line record: CR and LF become blanks, so a description (every remote one ends
-// in CR LF) cannot split the line.
-std::string oneLine(std::string_view text);
-
-// A number as Print # writes it: a blank (or "-"), the digits, one blank.
-std::string printedNumber(int32_t value);
-
-// The error line to the trace viewer: "[program] ERROR n "description" at module : procedure :
-// line", CR LF.
-std::string errorLine(std::string_view program, const Captured& error, std::string_view module,
-                      std::string_view procedure);
-
-// The first revision's log record, CR LF included.
-std::string logRecord(const Captured& error, std::string_view module, std::string_view procedure);
-
-// The first revision's box prompt, remote hint included.
-std::string boxPrompt(std::string_view program, const Captured& error, std::string_view module,
-                      std::string_view procedure);
-
-// The second revision's report text: the box prompt, the log record and the mail file's content
-// (these two with CR LF after it).
-std::string reportText(std::string_view programPath, const Captured& error,
-                       std::string_view module, std::string_view procedure);
-
-// The second revision's hint, from the error's source: "." when it carries no chain.
-std::string componentHint(std::string_view source, std::string_view programPath);
-
-// The mail's note text.
-std::string mailNote(std::string_view program, const Captured& error);
-
-// ---- Remote error chain ----
-
-// A field as a chain may carry it: a "!" would split it, so it becomes "|".
-std::string chainField(std::string_view text);
-
-// The source an error is handed on with after this hop: the chain rule with the fields made safe.
-std::string chainAfterHop(std::string_view source, std::string_view startSource,
-                          std::string_view ownName, std::string_view module,
-                          std::string_view procedure, int32_t line, int32_t number);
-
-// CR LF and "(handled remotely by Tarnwick Bulwark)".
-std::string remoteTail();
 
 // Clears the current error and raises it again with the given source and description, the number
 // and help kept: leaves the calling routine at once.

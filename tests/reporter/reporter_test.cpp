@@ -344,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"BangsInsideFieldsAreReplaced", "Odd!Source", "WinCompact", "MOD!ULE",
                   "Sub A!B", "1Odd|Source!MOD|ULE!Sub A|B!12!91"},
         ChainCase{"OnlyABang", "!", "WinCompact", "M", "P", "1|!M!P!12!91"},
+        ChainCase{"AStartSourceThatWouldLengthenTheCountIsMarked", "0x", "WinCompact", "M", "P",
+                  "1~0x!M!P!12!91"},
         ChainCase{"TheTenthHopReplacesTheWholeCount", nineHops(), "WinCompact", "M", "P",
                   "10" + nineHops().substr(1) + "!WinCompact!M!P!12!91"},
         ChainCase{"TheEleventhHopToo", "10" + nineHops().substr(1), "WinCompact", "M", "P",
