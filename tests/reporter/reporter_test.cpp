@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errorchain/errorchain.h"
+#include "platform/kernel/mmtimer.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/mail/mail.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/trap.h"
@@ -507,6 +509,12 @@ TEST_F(Trace, NothingIsCountedOrSentBeforeAViewerIsFound)
     EXPECT_EQ(viewer->lines()[1], "[wincompact] [00001] [07000.000] ->M : P : ()\r\n");
     EXPECT_EQ(win::GetErrorMode(), reporter::kErrorMode);
     EXPECT_EQ(win::openTimerPeriods(1), 1u);
+
+    // Each later start searches again, announces the program again and asks for the timer again.
+    bwcSTART();
+    EXPECT_EQ(viewer->lines().size(), 3u);
+    EXPECT_EQ(viewer->lines()[2], viewer->lines()[0]);
+    EXPECT_EQ(win::openTimerPeriods(1), 2u);
 }
 
 TEST_F(Trace, NestedEntriesAndExitsAreIndentedByDepth)
