@@ -168,7 +168,7 @@ void bwcPOP(const std::optional<vb::Variant>& module, const std::optional<vb::Va
 int16_t bwcERROR(const std::optional<vb::Variant>& moduleArgument,
                  const std::optional<vb::Variant>& procedureArgument)
 {
-    // The texts are taken before the capture, but converting them must not touch the error.
+    // The error is read first, so that nothing the conversion of the arguments does can touch it.
     const Captured error = captureError();
     const std::string module = textOr(moduleArgument, kMissingModule);
     const std::string procedure = textOr(procedureArgument, kMissingProcedure);
