@@ -24,7 +24,9 @@ set(bulwark_installed
   platform_automation platform_automation
   platform_data       platform_data
   interceptor         client
-  interceptor_vb5     client_vb5)
+  interceptor_vb5     client_vb5
+  reporter            reporter
+  reporter_r2         reporter_r2)
 
 set(bulwark_install_targets "")
 while(bulwark_installed)
@@ -42,7 +44,7 @@ endwhile()
 # Objects built with the sanitizers need their run-time libraries in the program that links
 # them, so a sanitizer build's package says so itself.
 if(BULWARK_SANITIZE)
-  foreach(edition interceptor interceptor_vb5)
+  foreach(edition interceptor interceptor_vb5 reporter reporter_r2)
     target_link_options(${edition} INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
   endforeach()
 endif()
@@ -55,7 +57,7 @@ install(TARGETS ${bulwark_install_targets}
 # The headers keep their folders, so that #include "interceptor/instrumented.h" reads the same
 # inside the suite and in a host.
 foreach(folder platform/runtime platform/kernel platform/errorchain platform/desktop platform/ui platform/mail
-               platform/automation platform/data interceptor)
+               platform/automation platform/data interceptor reporter)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${BULWARK_INCLUDE_SUBDIR}/${folder}
           FILES_MATCHING PATTERN "*.h")

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "interceptor/steps.h"
@@ -15,6 +16,7 @@
 #include "platform/kernel/mmtimer.h"
 #include "platform/kernel/profile.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/decimal_point.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/format.h"
 #include "platform/ui/form.h"
@@ -161,11 +163,7 @@ std::string pfSeconds(double seconds)
     // Kept once known; an empty answer is asked again next time.
     if (c.decimalSeparator.empty())
         c.decimalSeparator = win::GetProfileString("intl", "sDecimal", "", 2).text;
-    if (!c.decimalSeparator.empty()) {
-        const size_t at = text.find(c.decimalSeparator);
-        if (at != std::string::npos) text.replace(at, c.decimalSeparator.size(), ".");
-    }
-    return text;
+    return vb::withDecimalPoint(std::move(text), c.decimalSeparator);
 }
 
 std::string pfTraceLine(int64_t compensation, int16_t exitFlag)

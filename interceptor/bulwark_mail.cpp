@@ -19,6 +19,7 @@
 #include "platform/mail/mail.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/private_folder.h"
 
 namespace bulwark {
 
@@ -41,39 +42,9 @@ private:
     std::string m_saved;
 };
 
-// A folder only this user can enter, made afresh for one mail: the attachment's fixed name can
-// then be neither planted nor pointed elsewhere by another user, and no report of an earlier mail
-// whose file could not be deleted is sent again. Empty when no such folder can be made; the
-// attachment then lies in the current directory, see attachmentMayBeWritten.
-class PrivateFolder {
-public:
-    PrivateFolder()
-    {
-        std::error_code error;
-        const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-        if (error) return;
-        std::string pattern = (temp / "bulwark-mail-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~PrivateFolder()
-    {
-        if (m_path.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    bool empty() const { return m_path.empty(); }
-
-    std::string file(std::string_view name) const
-    {
-        return m_path.empty() ? std::string(name) : m_path + "/" + std::string(name);
-    }
-
-private:
-    std::string m_path;
-};
+// The attachment goes into a private folder of its own (platform/runtime/private_folder.h); when
+// none can be made it lies in the current directory, see attachmentMayBeWritten.
+using vb::PrivateFolder;
 
 // Whether the report may be written to the attachment's path. In the current directory, which
 // others may share, the name may already stand for something planted there: a link would carry

@@ -13,6 +13,7 @@
 #include "platform/runtime/function_ref.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/viewer_protocol.h"
+#include "platform/desktop/viewer_search.h"
 
 namespace bulwark {
 
@@ -187,7 +188,7 @@ void completeArguments();
 // ---- Trace viewer window ----
 
 // The first top-level window titled "Tarnwick Bulwark" or "Tarnwick Bulwark -..."; 0 when none.
-win::Hwnd findTraceViewer();
+using win::findTraceViewer;
 // Sends one line and returns the viewer's reply (0 when it has gone).
 int32_t sendLineToViewer(win::Hwnd viewer, const std::string& line);
 // The held client's side of a hold: polls the viewer and lets events run until it releases.

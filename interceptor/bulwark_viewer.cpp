@@ -15,8 +15,6 @@ namespace bulwark {
 
 namespace {
 
-constexpr int32_t kTitleBuffer = 255;
-
 // The pause between the two polls of a hold round (viewer_protocol.h).
 constexpr std::chrono::milliseconds kPollInterval(10);
 
@@ -43,16 +41,6 @@ int32_t askViewer(win::Hwnd viewer, uint32_t message, int32_t wParam, std::strin
 }
 
 }  // namespace
-
-win::Hwnd findTraceViewer()
-{
-    for (win::Hwnd window = win::GetWindow(win::GetDesktopWindow(), win::GW_CHILD); window != 0;
-         window = win::GetWindow(window, win::GW_HWNDNEXT)) {
-        const std::string title = win::GetWindowText(window, kTitleBuffer);
-        if (title == win::kViewerTitle || title.starts_with(win::kViewerTitlePrefix)) return window;
-    }
-    return 0;
-}
 
 int32_t sendLineToViewer(win::Hwnd viewer, const std::string& line)
 {
