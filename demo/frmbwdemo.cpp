@@ -183,9 +183,11 @@ void frmBWDEMO::connectHandlers()
 
 void frmBWDEMO::Form_Load()
 {
-    // The first call into the client starts it. From then on failing statements are skipped.
+    // The first call into the client starts it. From then on failing statements are skipped;
+    // bulwshow makes its entry call under the procedure's trap, bulwshow32 under none.
     bulwark::Instrumented proc{kWindowModule, "Sub Form_Load", noArguments};
     std::string Msg;
+    const auto entryTrap = bulwshow::kSecondBuild ? bulwark::EntryTrap::Armed : bulwark::EntryTrap::None;
     proc.runIgnoringErrors({
         {line(0, 640), nullptr},
         {line(0, 650), [&] {
@@ -200,7 +202,7 @@ void frmBWDEMO::Form_Load()
         {line(0, 680), [&] { ui::MsgBox(Msg, ui::vbOKOnly); }},
         {line(0, 690), [&] { Show(); }},
         {line(0, 700), [&] { Refresh(); }},
-    });
+    }, entryTrap);
 }
 
 void frmBWDEMO::Form_Unload(int16_t& Cancel)

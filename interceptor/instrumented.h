@@ -46,6 +46,10 @@ void leaveInstrumented(const void* owner) noexcept;
 // The exit: bwPOP without an argument text.
 void exitInstrumented(std::string_view module, std::string_view procedure);
 
+// Where the load handler's variant makes its entry call: outside any trap, or under the
+// procedure's trap (a failing entry call is then reported as the body's errors are).
+enum class EntryTrap { None, Armed };
+
 // The client takes no argument text from an exit call, so the helper builds none. A program that
 // wants to see what its procedures hand their exit calls (a test of the program, say) sets this
 // watch; it is called before each exit call with the text built then.
@@ -87,13 +91,30 @@ public:
         exitPart();
     }
 
-    // The load handler's variant: entry call without arming a trap, every failing statement
-    // skipped with nothing reported, exit part.
-    void runIgnoringErrors(std::initializer_list<vb::Statement> body)
+    // The load handler's variant: the entry call, then every failing statement skipped with
+    // nothing reported, and the exit part.
+    void runIgnoringErrors(std::initializer_list<vb::Statement> body,
+                           EntryTrap entryTrap = EntryTrap::None)
     {
         Leaving leaving{this};
-        if (bwDisabled != True) enterInstrumented(m_module, m_procedure, m_arguments, this);
         vb::TrapRunner trap;
+        if (bwDisabled != True) {
+            if (entryTrap == EntryTrap::Armed) {
+                trap.onErrorGoTo([this] {
+                    return resumeFor(bwERROR(std::string(m_module), std::string(m_procedure)));
+                });
+                // The handler may leave through the exit part: the body is then not run.
+                bool entered = false;
+                trap.run({{0, [this] { enterInstrumented(m_module, m_procedure, m_arguments, this); }},
+                          {0, [&entered] { entered = true; }}});
+                if (!entered) {
+                    exitPart();
+                    return;
+                }
+            } else {
+                enterInstrumented(m_module, m_procedure, m_arguments, this);
+            }
+        }
         trap.onErrorResumeNext();
         trap.run(body);
         exitPart();

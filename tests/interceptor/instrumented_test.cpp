@@ -227,3 +227,39 @@ TEST_F(InstrumentedProcedure, HostExitInsideTheBodyIsHeldAgainstTheWholeEntry)
 }
 
 }  // namespace
+
+namespace {
+
+// The load handler's variant, with its entry call outside any trap or under the procedure's trap:
+// either way the body's failing statements are skipped without a report, and the trap armed for
+// the entry call does not reach the body.
+class LoadHandlerVariant : public InstrumentedProcedure,
+                           public testing::WithParamInterface<bulwark::EntryTrap> {};
+
+TEST_P(LoadHandlerVariant, SkipsFailingStatementsUnreportedAndBalancesTheTrace)
+{
+    answer({1, 1, 1});
+    bwSTART();
+    std::string ran;
+    bulwark::Instrumented proc{"bulwshow", "Sub Form_Load", [] { return std::string{"()"}; }};
+    proc.runIgnoringErrors({{0, [&] { ran += "a"; }},
+                            {0, [&] { vb::Err().Raise(6); }},
+                            {0, [&] { ran += "c"; }}},
+                           GetParam());
+    EXPECT_EQ(ran, "ac");
+    EXPECT_EQ(errorCalls, 0);
+    EXPECT_EQ(state().level, 0);
+    const std::string log = logText();
+    EXPECT_NE(log.find("->bulwshow : Sub Form_Load"), std::string::npos) << log;
+    EXPECT_NE(log.find("<-bulwshow : Sub Form_Load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Overflow"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EntryTraps, LoadHandlerVariant,
+                         testing::Values(bulwark::EntryTrap::None, bulwark::EntryTrap::Armed),
+                         [](const auto& info) {
+                             return std::string{info.param == bulwark::EntryTrap::None ? "None"
+                                                                                      : "Armed"};
+                         });
+
+}  // namespace
