@@ -37,24 +37,7 @@
 
 
 // Every allocation of the program is counted, so the benchmarks can say how many a pair makes.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -84,12 +67,12 @@ void outputs(bool log, bool ring, bool viewer)
 
 void runPairs(benchmark::State& state)
 {
-    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = allocationcounter::made();
     for (auto _ : state) {
         bwPUSH(kModule, kProcedure, kArguments);
         bwPOP(kModule, kProcedure, kArguments);
     }
-    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    const uint64_t allocations = allocationcounter::made() - before;
     state.counters["allocs/pair"] = benchmark::Counter(
         static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     if (bulwark::client().level != 0) state.SkipWithError("the pairs did not balance");
@@ -106,14 +89,14 @@ BENCHMARK(BM_PairEveryOutputOff);
 void runHelpers(benchmark::State& state)
 {
     int index = 3;
-    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = allocationcounter::made();
     for (auto _ : state) {
         bulwark::Instrumented proc{"bulwshow", "Sub Command5_Click", [&] {
             return "(Index=" + std::to_string(index) + ", Caption=\"File not found\")";
         }};
         proc.run({{10, [&] { benchmark::DoNotOptimize(index); }}});
     }
-    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    const uint64_t allocations = allocationcounter::made() - before;
     state.counters["allocs/call"] = benchmark::Counter(
         static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     if (bulwark::client().level != 0) state.SkipWithError("the calls did not balance");
@@ -150,13 +133,13 @@ BENCHMARK(BM_HelperTracingOff);
 void BM_TrapRunnerAlone(benchmark::State& state)
 {
     int index = 3;
-    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = allocationcounter::made();
     for (auto _ : state) {
         vb::TrapRunner trap;
         trap.onErrorGoTo([] { return vb::Resume::ExitPart; });
         trap.run({{10, [&] { benchmark::DoNotOptimize(index); }}});
     }
-    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    const uint64_t allocations = allocationcounter::made() - before;
     state.counters["allocs/call"] = benchmark::Counter(
         static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
@@ -169,12 +152,12 @@ void BM_SpdlogPairLevelOff(benchmark::State& state)
 {
     auto logger = std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_st>());
     logger->set_level(spdlog::level::off);
-    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = allocationcounter::made();
     for (auto _ : state) {
         logger->trace("-> {} : {} : {}", kModule, kProcedure, kArguments);
         logger->trace("<- {} : {} : {}", kModule, kProcedure, kArguments);
     }
-    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    const uint64_t allocations = allocationcounter::made() - before;
     state.counters["allocs/pair"] = benchmark::Counter(
         static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }

@@ -65,3 +65,22 @@ function(bulwark_tests name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TarnwickBulwarkHelpers.cmake)
+
+# bulwark_split_sources(MARKER SHARED_VAR EDITION_VAR): the calling folder's .cpp files, split
+# into those that mention MARKER (compiled once per edition of a library built twice) and the
+# rest (compiled once for both, as an object library).
+function(bulwark_split_sources marker shared_var edition_var)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(shared "")
+  set(edition "")
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} marked REGEX "${marker}")
+    if(marked)
+      list(APPEND edition ${source})
+    else()
+      list(APPEND shared ${source})
+    endif()
+  endforeach()
+  set(${shared_var} ${shared} PARENT_SCOPE)
+  set(${edition_var} ${edition} PARENT_SCOPE)
+endfunction()

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/scratch.h"
 #include "interceptor/kbindex.h"
 #include "interceptor/steps.h"
 #include "platform/runtime/files.h"
@@ -27,25 +28,11 @@ namespace {
 
 constexpr size_t kBufferEdge = 65536;
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzing::require;
 
 const std::string& indexPath()
 {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/bulwark-kbindex-fuzz-XXXXXX";
-        require(::mkdtemp(pattern.data()) != nullptr);
-        // The folder goes with the run; libFuzzer ends with exit().
-        static std::string made = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        return pattern + "/allmskb.txt";
-    }();
+    static const std::string path = fuzzing::scratchFolder("kbindex-fuzz") + "/allmskb.txt";
     return path;
 }
 

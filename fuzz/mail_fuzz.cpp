@@ -20,29 +20,19 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/scratch.h"
 #include "platform/mail/mail.h"
 #include "platform/mail/mime.h"
 #include "platform/mail/settings.h"
 
 namespace {
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzing::require;
 
 const std::string& folder()
 {
     static const std::string path = [] {
-        std::string pattern = "/tmp/bulwark-mail-fuzz-XXXXXX";
-        require(::mkdtemp(pattern.data()) != nullptr);
-        // The folder goes with the run; libFuzzer ends with exit().
-        static std::string made = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
+        const std::string pattern = fuzzing::scratchFolder("mail-fuzz");
         ::setenv("HOME", pattern.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
         ::unsetenv("BULWARK_SMTP_PASSWORD");

@@ -14,24 +14,7 @@
 #include "platform/runtime/trap.h"
 #include "tests/interceptor/client_fixture.h"
 
-namespace {
-uint64_t g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -57,9 +40,9 @@ protected:
     uint64_t allocationsOf(int calls)
     {
         call();
-        const uint64_t before = g_allocations;
+        const uint64_t before = allocationcounter::made();
         for (int i = 0; i < calls; ++i) call();
-        return g_allocations - before;
+        return allocationcounter::made() - before;
     }
 
     int index = 3;
@@ -67,21 +50,21 @@ protected:
 
 TEST_F(AllocationFree, TheCounterSeesAllocations)
 {
-    const uint64_t before = g_allocations;
+    const uint64_t before = allocationcounter::made();
     std::string text(100, 'x');
-    EXPECT_GT(g_allocations, before);
+    EXPECT_GT(allocationcounter::made(), before);
 }
 
 TEST_F(AllocationFree, TrapRunnerTakesItsBodyWithoutAllocating)
 {
     int ran = 0;
-    const uint64_t before = g_allocations;
+    const uint64_t before = allocationcounter::made();
     for (int i = 0; i < 100; ++i) {
         vb::TrapRunner trap;
         trap.onErrorGoTo([] { return vb::Resume::ExitPart; });
         trap.run({{10, [&] { ++ran; }}, {20, nullptr}, {30, [&] { ++ran; }}});
     }
-    EXPECT_EQ(g_allocations - before, 0u);
+    EXPECT_EQ(allocationcounter::made() - before, 0u);
     EXPECT_EQ(ran, 200);
 }
 
