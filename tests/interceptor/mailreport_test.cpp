@@ -18,6 +18,7 @@
 #include "platform/runtime/err.h"
 #include "tests/interceptor/client_fixture.h"
 #include "tests/support/fake_mail.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -42,23 +43,7 @@ public:
 using WatchingMailScope =
     testsupport::BackendScope<WatchingMail, mail::MailBackend, &mail::setMailBackend>;
 
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::string& folder) : m_saved(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~CurrentFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(m_saved, ignored);
-    }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-private:
-    std::filesystem::path m_saved;
-};
+using testsupport::CurrentFolder;
 
 // Points the temp folder elsewhere for a test and back afterwards.
 class TempFolderVariable {
