@@ -110,9 +110,8 @@ std::string countAndTime(const ClientState& c)
 
 // Either compensation is measured once, around the first traced entry or exit, and only while
 // the viewer is on: what sending a line costs is taken out of the times that follow.
-void endMeasurement(int64_t& compensation)
+void endMeasurement(ClientState& c, int64_t& compensation)
 {
-    ClientState& c = client();
     if (c.measuringStart == 0) return;
     compensation = millisecondsSinceStart() - c.measuringStart;
     c.measuringStart = 0;
@@ -192,7 +191,7 @@ void enter(std::string_view module, std::string_view procedure, std::string_view
     }
     // Set only when it differs: the mode is shared with other threads, and setting it is dearer.
     if (win::GetErrorMode() != kClientErrorMode) win::SetErrorMode(kClientErrorMode);
-    endMeasurement(c.entryCompensation);
+    endMeasurement(c, c.entryCompensation);
 }
 
 }  // namespace
@@ -285,7 +284,7 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
         unbalancedExit(module, procedure);
     }
     if (c.measuringStart != 0) c.exitMeasured = true;
-    endMeasurement(c.exitCompensation);
+    endMeasurement(c, c.exitCompensation);
 }
 
 }  // namespace bulwark

@@ -27,17 +27,20 @@ inline void store(std::string& text, int16_t level, std::string_view module,
                   std::string_view procedure, std::string_view arguments)
 {
     const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
-    // The level number takes at most six places; the text is cut to what was written.
-    text.resize(1 + 6 + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
+    char digits[8];
+    const size_t digitCount =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, level).ptr - digits);
+    // Sized once to the exact length: growing a string fills what it adds, so a second cut
+    // would pay for filling places that are then given back.
+    text.resize(1 + digitCount + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
                 arguments.size());
-    char* const start = text.data();
-    char* at = start;
-    *at++ = ' ';
-    at = std::to_chars(at, at + 6, level).ptr;
+    char* at = text.data();
     const auto put = [&at](std::string_view piece) {
         std::memcpy(at, piece.data(), piece.size());
         at += piece.size();
     };
+    *at++ = ' ';
+    put({digits, digitCount});
     put(kSeparator);
     std::memset(at, '\t', tabs);
     at += tabs;
@@ -46,7 +49,6 @@ inline void store(std::string& text, int16_t level, std::string_view module,
     put(procedure);
     put(kSeparator);
     put(arguments);
-    text.resize(static_cast<size_t>(at - start));
 }
 
 // The entry without its level number: indentation, module, " : ", procedure, " : ", arguments.
