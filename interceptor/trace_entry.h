@@ -42,7 +42,8 @@ inline void store(std::string& text, int16_t level, std::string_view module,
     *at++ = ' ';
     put({digits, digitCount});
     put(kSeparator);
-    std::memset(at, '\t', tabs);
+    // Most entries are at level 1 and have no tabs.
+    if (tabs != 0) std::memset(at, '\t', tabs);
     at += tabs;
     put(module);
     put(kSeparator);
@@ -95,10 +96,14 @@ inline bool holdsLocation(std::string_view stored, int16_t level, std::string_vi
     const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
     const size_t digits = level >= 10000 ? 5 : level >= 1000 ? 4 : level >= 100 ? 3 : level >= 10 ? 2 : 1;
     const size_t at = 1 + digits + kSeparator.size() + tabs;
-    if (level >= 0 && at <= stored.size()) {
-        const std::string_view there = stored.substr(at);
-        if (there.starts_with(module) && there.substr(module.size()).starts_with(kSeparator) &&
-            there.substr(module.size() + kSeparator.size()).starts_with(procedure))
+    // The names and the separator between them stand together there, so they are held against
+    // the text in place, without the bounds checks of cutting it up piece by piece.
+    if (level >= 0 && at + module.size() + kSeparator.size() + procedure.size() <= stored.size()) {
+        const char* there = stored.data() + at;
+        if (std::memcmp(there, module.data(), module.size()) == 0 &&
+            std::string_view(there + module.size(), kSeparator.size()) == kSeparator &&
+            std::memcmp(there + module.size() + kSeparator.size(), procedure.data(),
+                        procedure.size()) == 0)
             return true;
     }
     return holdsLocation(stored, module, procedure);
