@@ -82,8 +82,9 @@ std::string argumentsFrom(const ClientState::PendingArguments& pending)
 
 // A level's stored text, written in place so that it keeps its capacity from one call to the
 // next; a text waiting for its arguments at that level or above is written over.
-void storeEntry(ClientState& c, int16_t level, std::string_view module,
-                std::string_view procedure, std::string_view arguments)
+[[gnu::always_inline]] inline void storeEntry(ClientState& c, int16_t level,
+                                              std::string_view module, std::string_view procedure,
+                                              std::string_view arguments)
 {
     forgetPendingFrom(c, level);
     traceentry::store(c.levelText[static_cast<size_t>(level)], level, module, procedure, arguments);
@@ -158,8 +159,10 @@ namespace {
 
 // The entry of a traced procedure whose argument text is given ready, or, with a source, is
 // built only when the entry line is written now or later when a line or a report needs it.
-void enter(std::string_view module, std::string_view procedure, std::string_view arguments,
-           const ClientState::PendingArguments* deferred)
+// Taken into each of its two callers, so that an entry pays for one call, not two.
+[[gnu::always_inline]] inline void enter(std::string_view module, std::string_view procedure,
+                                         std::string_view arguments,
+                                         const ClientState::PendingArguments* deferred)
 {
     ClientState& c = client();
     if (c.tracingOff != False || bwDisabled != False) return;

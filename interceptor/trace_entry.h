@@ -28,8 +28,11 @@ inline void store(std::string& text, int16_t level, std::string_view module,
 {
     const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
     char digits[8];
+    // Nearly every level has one digit, which needs no conversion routine.
     const size_t digitCount =
-        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, level).ptr - digits);
+        level >= 0 && level < 10
+            ? (digits[0] = static_cast<char>('0' + level), size_t{1})
+            : static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, level).ptr - digits);
     // Sized once to the exact length: growing a string fills what it adds, so a second cut
     // would pay for filling places that are then given back.
     text.resize(1 + digitCount + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
