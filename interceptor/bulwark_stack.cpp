@@ -82,8 +82,9 @@ std::string argumentsFrom(const ClientState::PendingArguments& pending)
 
 // A level's stored text, written in place so that it keeps its capacity from one call to the
 // next; a text waiting for its arguments at that level or above is written over.
-void storeEntry(ClientState& c, int16_t level, std::string_view module,
-                std::string_view procedure, std::string_view arguments)
+[[gnu::always_inline]] inline void storeEntry(ClientState& c, int16_t level,
+                                              std::string_view module, std::string_view procedure,
+                                              std::string_view arguments)
 {
     forgetPendingFrom(c, level);
     traceentry::store(c.levelText[static_cast<size_t>(level)], level, module, procedure, arguments);
@@ -110,9 +111,8 @@ std::string countAndTime(const ClientState& c)
 
 // Either compensation is measured once, around the first traced entry or exit, and only while
 // the viewer is on: what sending a line costs is taken out of the times that follow.
-void endMeasurement(int64_t& compensation)
+void endMeasurement(ClientState& c, int64_t& compensation)
 {
-    ClientState& c = client();
     if (c.measuringStart == 0) return;
     compensation = millisecondsSinceStart() - c.measuringStart;
     c.measuringStart = 0;
@@ -159,8 +159,10 @@ namespace {
 
 // The entry of a traced procedure whose argument text is given ready, or, with a source, is
 // built only when the entry line is written now or later when a line or a report needs it.
-void enter(std::string_view module, std::string_view procedure, std::string_view arguments,
-           const ClientState::PendingArguments* deferred)
+// Taken into each of its two callers, so that an entry pays for one call, not two.
+[[gnu::always_inline]] inline void enter(std::string_view module, std::string_view procedure,
+                                         std::string_view arguments,
+                                         const ClientState::PendingArguments* deferred)
 {
     ClientState& c = client();
     if (c.tracingOff != False || bwDisabled != False) return;
@@ -192,7 +194,7 @@ void enter(std::string_view module, std::string_view procedure, std::string_view
     }
     // Set only when it differs: the mode is shared with other threads, and setting it is dearer.
     if (win::GetErrorMode() != kClientErrorMode) win::SetErrorMode(kClientErrorMode);
-    endMeasurement(c.entryCompensation);
+    endMeasurement(c, c.entryCompensation);
 }
 
 }  // namespace
@@ -285,7 +287,7 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
         unbalancedExit(module, procedure);
     }
     if (c.measuringStart != 0) c.exitMeasured = true;
-    endMeasurement(c.exitCompensation);
+    endMeasurement(c, c.exitCompensation);
 }
 
 }  // namespace bulwark

@@ -27,26 +27,32 @@ inline void store(std::string& text, int16_t level, std::string_view module,
                   std::string_view procedure, std::string_view arguments)
 {
     const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
-    // The level number takes at most six places; the text is cut to what was written.
-    text.resize(1 + 6 + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
+    char digits[8];
+    // Nearly every level has one digit, which needs no conversion routine.
+    const size_t digitCount =
+        level >= 0 && level < 10
+            ? (digits[0] = static_cast<char>('0' + level), size_t{1})
+            : static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, level).ptr - digits);
+    // Sized once to the exact length: growing a string fills what it adds, so a second cut
+    // would pay for filling places that are then given back.
+    text.resize(1 + digitCount + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
                 arguments.size());
-    char* const start = text.data();
-    char* at = start;
-    *at++ = ' ';
-    at = std::to_chars(at, at + 6, level).ptr;
+    char* at = text.data();
     const auto put = [&at](std::string_view piece) {
         std::memcpy(at, piece.data(), piece.size());
         at += piece.size();
     };
+    *at++ = ' ';
+    put({digits, digitCount});
     put(kSeparator);
-    std::memset(at, '\t', tabs);
+    // Most entries are at level 1 and have no tabs.
+    if (tabs != 0) std::memset(at, '\t', tabs);
     at += tabs;
     put(module);
     put(kSeparator);
     put(procedure);
     put(kSeparator);
     put(arguments);
-    text.resize(static_cast<size_t>(at - start));
 }
 
 // The entry without its level number: indentation, module, " : ", procedure, " : ", arguments.
@@ -93,10 +99,14 @@ inline bool holdsLocation(std::string_view stored, int16_t level, std::string_vi
     const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
     const size_t digits = level >= 10000 ? 5 : level >= 1000 ? 4 : level >= 100 ? 3 : level >= 10 ? 2 : 1;
     const size_t at = 1 + digits + kSeparator.size() + tabs;
-    if (level >= 0 && at <= stored.size()) {
-        const std::string_view there = stored.substr(at);
-        if (there.starts_with(module) && there.substr(module.size()).starts_with(kSeparator) &&
-            there.substr(module.size() + kSeparator.size()).starts_with(procedure))
+    // The names and the separator between them stand together there, so they are held against
+    // the text in place, without the bounds checks of cutting it up piece by piece.
+    if (level >= 0 && at + module.size() + kSeparator.size() + procedure.size() <= stored.size()) {
+        const char* there = stored.data() + at;
+        if (std::memcmp(there, module.data(), module.size()) == 0 &&
+            std::string_view(there + module.size(), kSeparator.size()) == kSeparator &&
+            std::memcmp(there + module.size() + kSeparator.size(), procedure.data(),
+                        procedure.size()) == 0)
             return true;
     }
     return holdsLocation(stored, module, procedure);

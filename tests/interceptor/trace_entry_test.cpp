@@ -40,6 +40,13 @@ TEST_P(StoredEntry, IsWrittenOnceAndReadByEach)
     EXPECT_EQ(place.module, c.tracedModule);
     EXPECT_EQ(place.procedure, c.tracedProcedure);
     EXPECT_TRUE(entry::holdsLocation(stored, c.module, c.procedure));
+    EXPECT_TRUE(entry::holdsLocation(stored, c.level, c.module, c.procedure));
+    // An exit one character short of either name, or one the stored text is too short for,
+    // does not balance the entry.
+    EXPECT_FALSE(entry::holdsLocation(stored, c.level, c.module, c.procedure + "x"));
+    EXPECT_FALSE(entry::holdsLocation(stored, c.level, c.module + "x", c.procedure));
+    EXPECT_FALSE(entry::holdsLocation(stored.substr(0, stored.size() - c.arguments.size() - 4),
+                                      c.level, c.module, c.procedure));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,6 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         // arguments leaves it their tail to split.
         EntryCase{"TabInTheArguments", 2, "mod", "proc", "(a\tb: c)",
                   " 2 : \tmod : proc : (a\tb: c)", "\tmod : proc : (a\tb: c)", "\tmod : proc ", "mod : proc : (a b: c)", "b", ""},
+        // The level number's width changes from 9 to 10.
+        EntryCase{"Level9", 9, "m", "p", "()", " 9 : " + std::string(8, '\t') + "m : p : ()",
+                  std::string(8, '\t') + "m : p : ()", std::string(8, '\t') + "m : p ",
+                  "m : p : ()", "m", "p"},
+        EntryCase{"Level10", 10, "m", "p", "()", " 10 : " + std::string(9, '\t') + "m : p : ()",
+                  std::string(9, '\t') + "m : p : ()", std::string(9, '\t') + "m : p ",
+                  "m : p : ()", "m", "p"},
         // No arguments' parenthesis: the code-pointer line has nothing to point into.
         EntryCase{"NoArguments", 1, "m", "p", "", " 1 : m : p : ", "m : p : ", "", "m : p :", "m",
                   "p"}),
