@@ -385,9 +385,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::string boundary = envelope.boundary;
     if (boundary.empty()) {
-        const size_t start = composed.text->find("boundary=\"");
+        // The header's own parameter line: a subject may hold "boundary=\"" too.
+        const std::string_view parameter = "\r\n boundary=\"";
+        const size_t start = composed.text->find(parameter);
         require(start != std::string::npos);
-        boundary = composed.text->substr(start + 10, composed.text->find('"', start + 10) - start - 10);
+        const size_t from = start + parameter.size();
+        boundary = composed.text->substr(from, composed.text->find('"', from) - from);
     }
     checkMessage(*composed.text, message, envelope.from, f[6], boundary);
     return 0;
