@@ -36,18 +36,7 @@ const std::string& indexPath()
     return path;
 }
 
-void writeFile(const std::string& path, std::string_view bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    require(fd >= 0);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        require(n > 0);
-        done += size_t(n);
-    }
-    ::close(fd);
-}
+using fuzzing::writeFile;
 
 // The file's lines as a reader must give them: each ended by CR LF, LF or CR (or by the end of
 // the file), a line end at the very end starting no further line.

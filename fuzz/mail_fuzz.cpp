@@ -41,18 +41,7 @@ const std::string& folder()
     return path;
 }
 
-void writeFile(const std::string& path, std::string_view bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    require(fd >= 0);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        require(n > 0);
-        done += size_t(n);
-    }
-    ::close(fd);
-}
+using fuzzing::writeFile;
 
 std::vector<std::string_view> fields(std::string_view data, size_t count)
 {

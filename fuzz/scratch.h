@@ -1,13 +1,16 @@
 #pragma once
 // What the fuzz targets share: a check that stops the run like a crash, so libFuzzer keeps the
-// input, and a scratch folder that lives as long as the run.
+// input, a scratch folder that lives as long as the run, and a whole-file writer.
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace fuzzing {
 
@@ -31,6 +34,20 @@ inline const std::string& scratchFolder(const char* name)
         return pattern;
     }();
     return path;
+}
+
+// Writes bytes as the whole of a file of the user's own, made when it is not there.
+inline void writeFile(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    require(fd >= 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        require(n > 0);
+        done += size_t(n);
+    }
+    ::close(fd);
 }
 
 }  // namespace fuzzing
