@@ -17,6 +17,8 @@
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
@@ -299,6 +301,31 @@ TEST(QtFontDialog, CancelledAnswersNothing)
         else ADD_FAILURE() << "no dialog is up";
     });
     EXPECT_FALSE(ui::showFontDialog(ui::FontDialogRequest{}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtPrintDialog, AcceptedAnswersThePrinterAndItsOrientation)
+{
+    testsupport::qtApplication();
+    ui::PrintDialogRequest request;
+    request.fromPage = 2;
+    request.toPage = 4;
+    int shownFrom = 0, shownTo = 0;
+    acceptWhenUp<QPrintDialog>([&](QPrintDialog& dialog) {
+        shownFrom = dialog.printer()->fromPage();
+        shownTo = dialog.printer()->toPage();
+        // The user turns the page.
+        dialog.printer()->setPageOrientation(QPageLayout::Landscape);
+    });
+    auto answer = ui::showPrintDialog(request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(shownFrom, 2);
+    EXPECT_EQ(shownTo, 4);
+    EXPECT_FALSE(answer->printerName.empty());
+    EXPECT_EQ(answer->orientation, ui::DMORIENT_LANDSCAPE);
 }
 
 }  // namespace
