@@ -241,9 +241,10 @@ TEST_F(ConnectionLimitTest, ANewSenderWaitsWhileEveryConnectionHasARequestGoing)
 TEST_F(ConnectionLimitTest, ARequestNotFinishedInTimeIsDroppedAndMakesRoom)
 {
     m_window->setRequestTimeout(std::chrono::milliseconds{200});
+    // The begun requests' time runs from their first byte, so the clock starts before them.
+    const auto started = std::chrono::steady_clock::now();
     fillUpWithBegunRequests();
 
-    const auto started = std::chrono::steady_clock::now();
     PendingLine line(handle(), "line\r\n");
     EXPECT_EQ(line.reply(), 106);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds{200});
