@@ -38,7 +38,8 @@ TEST_F(PrintTest, AJobOf150LinesPrintsNumberedPagesWithHeaderRulesAndFooter)
     PrintManager(nullptr, "&Results", "", "", 1, 0, 0);
 
     EXPECT_EQ(printJob().LinesPerPage, kLinesPerPage);
-    const int pages = (150 + kBodyLinesPerPage - 1) / kBodyLinesPerPage;
+    // A page ends right after its last line; the job's footer goes on the page after.
+    const int pages = 150 / kBodyLinesPerPage + 1;
     ASSERT_EQ(pages, 3);
     EXPECT_EQ(printer->pageCount(), pages);
     EXPECT_EQ(printer->documentsEnded, 1);
