@@ -7,6 +7,7 @@
 #include "platform/automation/automation.h"
 #include "platform/runtime/err.h"
 #include "platform/ui/commondialogs.h"
+#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/printer.h"
 #include "print/frmprintersetup.h"
@@ -113,6 +114,19 @@ TEST_F(PrinterSetupTest, TheOptionsDialogsSetupButtonOpensIt)
     });
     PrintManager(nullptr, "Results", "", "", 1, 0, 0);
     EXPECT_EQ(ui::Printer().device(), second);
+}
+
+TEST_F(PrinterSetupTest, TheHelpButtonOpensTheToolsHelpAtTheDialogsContext)
+{
+    ui::onNextModal([](ui::Form& form) {
+        asSetup(form).Command3->click();
+        asSetup(form).Command1->click();
+    });
+    ShowPrinterSetup();
+    ASSERT_EQ(help->requests.size(), 1u);
+    EXPECT_EQ(help->requests[0].file, vb::App().HelpFile);
+    EXPECT_EQ(help->requests[0].command, ui::HELP_CONTEXT);
+    EXPECT_EQ(help->requests[0].data, 711);
 }
 
 class PrinterFontTest : public PrinterSetupTest {
