@@ -93,8 +93,11 @@ TEST_F(PrinterSetupTest, CancelReturnsToTheFirstLoadsPrinterAndKeepsOrientationC
     // The dialog stays loaded: a later Cancel goes back to the printer of the first load, whatever
     // is current now, and the list and pictures are not made again.
     ui::setPrinterBackend(second);
+    auto third = std::make_shared<testsupport::RecordingPrinter>("Printer Added Later");
+    ui::setPrinters(std::vector<std::shared_ptr<ui::PrinterBackend>>{printer.shared(), second, third});
     ui::onNextModal([](ui::Form& form) {
         EXPECT_EQ(asSetup(form).Label1->Caption(), "(Currently Recording Printer)");
+        EXPECT_EQ(asSetup(form).Combo1->ListCount(), 2) << "the list is read once";
         asSetup(form).Command2->click();
     });
     ShowPrinterSetup();
