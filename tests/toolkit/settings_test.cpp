@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,9 @@ struct IntCase {
     int16_t expected;
     std::string report;
 };
+
+// Failing cases print by name.
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
 
 class GetIntCases : public SettingsTest, public testing::WithParamInterface<IntCase> {};
 
@@ -103,6 +107,9 @@ struct StrCase {
     std::string expected;
     std::string report;
 };
+
+// Failing cases print by name.
+void PrintTo(const StrCase& c, std::ostream* os) { *os << c.name; }
 
 class GetStrCases : public SettingsTest, public testing::WithParamInterface<StrCase> {};
 
@@ -207,6 +214,9 @@ struct AddCase {
     std::vector<std::string> expected;  // "1".. in order
     std::vector<std::pair<std::string, std::string>> alsoStored;  // other keys that must remain
 };
+
+// Failing cases print by name.
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
 
 class AddItemCases : public SettingsTest, public testing::WithParamInterface<AddCase> {};
 
