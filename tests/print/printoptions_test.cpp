@@ -28,10 +28,12 @@ TEST_F(PrintTest, OneCaptionShowsOneCheckedBoxAndNoSelection)
         EXPECT_FALSE(dialog.Option3[0]->isEnabled());
         EXPECT_TRUE(dialog.Option3[1]->Value());
         EXPECT_EQ(dialog.Label1->Caption(), "Printer:     Recording Printer");
+        EXPECT_EQ(dialog.Tag, "frmMain") << "the calling window's name";
         dialog.Command2->click();
     });
     printer->currentColorMode = ui::vbPRCMMonochrome;
-    PrintManager(nullptr, "Results", "", "", 1, 0, 0);
+    auto* caller = new ui::Form("frmMain");
+    PrintManager(caller, "Results", "", "", 1, 0, 0);
     EXPECT_EQ(printer->currentColorMode, ui::vbPRCMColor) << "activation asks for colour";
     EXPECT_TRUE(tool.printed.empty());
     EXPECT_TRUE(printer->rows.empty());
