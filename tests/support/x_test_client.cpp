@@ -95,6 +95,13 @@ void XTestClient::setOwner(xcb_window_t window, uint32_t pid, std::string_view m
     setProperty(window, "WM_CLIENT_MACHINE", "STRING", machine);
 }
 
+void XTestClient::actAsWindowManager()
+{
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    sync();
+}
+
 void XTestClient::destroy(xcb_window_t window)
 {
     xcb_destroy_window(m_connection, window);

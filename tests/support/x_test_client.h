@@ -39,6 +39,10 @@ public:
     void setProperty(xcb_window_t window, std::string_view name, std::string_view type,
                      std::string_view bytes);
 
+    // Takes the window manager's part: redirects the root's structure requests, as only a
+    // running window manager does.
+    void actAsWindowManager();
+
     void destroy(xcb_window_t window);
     // Moves the pointer to x, y of the screen.
     void warpPointer(int x, int y);

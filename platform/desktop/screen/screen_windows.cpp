@@ -161,26 +161,121 @@ private:
                 static_cast<std::size_t>(xcb_get_property_value_length(reply.reply))};
     }
 
-    // The chain from the root's child down to the deepest window under the pointer, and which of
-    // them carry WM_STATE; each level is one round trip, both questions asked together.
-    bool pointerChain(std::vector<uint32_t>& chain, std::vector<bool>& marked)
+    struct TextCookies {
+        xcb_get_property_cookie_t netWmName;
+        xcb_get_property_cookie_t wmName;
+    };
+
+    TextCookies askText(xcb_window_t window)
+    {
+        return {askProperty(window, m_atoms.netWmName, kNameLongs),
+                askProperty(window, XCB_ATOM_WM_NAME, kNameLongs)};
+    }
+
+    std::string text(const TextCookies& cookies)
+    {
+        const auto netWmName = property(cookies.netWmName);
+        const auto wmName = property(cookies.wmName);
+        std::optional<std::string> utf8;
+        if (exists(netWmName) && netWmName->type == m_atoms.utf8String)
+            utf8 = std::string(bytesOf(netWmName));
+        return screen::windowText(utf8, bytesOf(wmName),
+                                  exists(wmName) && wmName->type == m_atoms.utf8String);
+    }
+
+    // What a look may need of one window, asked for as soon as the window is known: its texts,
+    // class and creator for when it is the window shown, its texts for when it is the shown
+    // one's parent, its stated owner for when it is the client. Whatever turns out not to be
+    // needed is discarded, so one look costs one round trip per level of windows.
+    struct Asked {
+        xcb_window_t window = XCB_NONE;
+        TextCookies text{};
+        xcb_get_property_cookie_t wmClass{};
+        xcb_get_property_cookie_t pid{};
+        xcb_get_property_cookie_t machine{};
+        std::optional<xcb_res_query_client_ids_cookie_t> ids;
+    };
+
+    // What was learnt of one window.
+    struct Learnt {
+        std::string text;
+        std::string className;
+        pid_t creator = 0;
+        pid_t statedOwner = 0;
+    };
+
+    Asked ask(xcb_window_t window)
+    {
+        Asked asked;
+        asked.window = window;
+        asked.text = askText(window);
+        asked.wmClass = askProperty(window, XCB_ATOM_WM_CLASS, kClassLongs);
+        asked.pid = askProperty(window, m_atoms.netWmPid, 1);
+        asked.machine = askProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, kMachineLongs);
+        if (m_clientIds) {
+            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            asked.ids = xcb_res_query_client_ids(m_connection, 1, &spec);
+        }
+        return asked;
+    }
+
+    void discard(xcb_get_property_cookie_t cookie)
+    {
+        xcb_discard_reply(m_connection, cookie.sequence);
+    }
+
+    pid_t creatorOf(xcb_res_query_client_ids_cookie_t cookie)
     {
         xcb_generic_error_t* error = nullptr;
-        ReplyPtr pointer(
-            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), &error),
-            error);
-        if (!pointer || pointer->same_screen == 0 || pointer->child == XCB_NONE) return false;
-        xcb_window_t window = pointer->child;
-        while (window != XCB_NONE && chain.size() < kMaxDepth) {
-            const xcb_query_pointer_cookie_t below = xcb_query_pointer(m_connection, window);
-            const xcb_get_property_cookie_t state = askProperty(window, m_atoms.wmState, 0);
-            chain.push_back(window);
-            marked.push_back(exists(property(state)));
-            error = nullptr;
-            ReplyPtr next(xcb_query_pointer_reply(m_connection, below, &error), error);
-            window = next ? next->child : XCB_NONE;
+        ReplyPtr ids(xcb_res_query_client_ids_reply(m_connection, cookie, &error), error);
+        if (!ids) return 0;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(ids.reply); it.rem > 0;
+             xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                xcb_res_client_id_value_value_length(it.data) >= 1)
+                return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
         }
-        return true;
+        return 0;
+    }
+
+    // A process id set by the client itself counts only when the client says it runs on this
+    // machine: another machine's numbers would name an unrelated process here.
+    pid_t statedOwner(xcb_get_property_cookie_t pidCookie, xcb_get_property_cookie_t machineCookie)
+    {
+        const auto pid = property(pidCookie);
+        const auto machine = property(machineCookie);
+        const std::string_view machineName = bytesOf(machine);
+        if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.reply) < 4 ||
+            m_hostName.empty() || machineName.substr(0, machineName.find('\0')) != m_hostName)
+            return 0;
+        return static_cast<pid_t>(*static_cast<const uint32_t*>(xcb_get_property_value(pid.reply)));
+    }
+
+    Learnt collect(Asked& asked, bool wantText, bool wantShown, bool wantOwner)
+    {
+        Learnt learnt;
+        if (wantText || wantShown) {
+            learnt.text = text(asked.text);
+        } else {
+            discard(asked.text.netWmName);
+            discard(asked.text.wmName);
+        }
+        if (wantShown) {
+            learnt.className = screen::classOfWmClass(bytesOf(property(asked.wmClass)));
+        } else {
+            discard(asked.wmClass);
+        }
+        if (asked.ids) {
+            if (wantShown) learnt.creator = creatorOf(*asked.ids);
+            else xcb_discard_reply(m_connection, asked.ids->sequence);
+        }
+        if (wantOwner) {
+            learnt.statedOwner = statedOwner(asked.pid, asked.machine);
+        } else {
+            discard(asked.pid);
+            discard(asked.machine);
+        }
+        return learnt;
     }
 
     // The window carrying WM_STATE inside a frame, looked for a level at a time (every window of
@@ -220,83 +315,68 @@ private:
         return 0;
     }
 
-    struct TextCookies {
-        xcb_get_property_cookie_t netWmName;
-        xcb_get_property_cookie_t wmName;
-    };
-
-    TextCookies askText(xcb_window_t window)
-    {
-        return {askProperty(window, m_atoms.netWmName, kNameLongs),
-                askProperty(window, XCB_ATOM_WM_NAME, kNameLongs)};
-    }
-
-    std::string text(const TextCookies& cookies)
-    {
-        const auto netWmName = property(cookies.netWmName);
-        const auto wmName = property(cookies.wmName);
-        std::optional<std::string> utf8;
-        if (exists(netWmName) && netWmName->type == m_atoms.utf8String)
-            utf8 = std::string(bytesOf(netWmName));
-        return screen::windowText(utf8, bytesOf(wmName),
-                                  exists(wmName) && wmName->type == m_atoms.utf8String);
-    }
-
     PointerWindowFacts look()
     {
+        // The pointer, and whether a window manager runs: only then can a frame stand between
+        // the root and a client.
+        xcb_generic_error_t* error = nullptr;
+        const xcb_get_window_attributes_cookie_t rootAttributes =
+            xcb_get_window_attributes(m_connection, m_root);
+        ReplyPtr pointer(
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), &error),
+            error);
+        error = nullptr;
+        ReplyPtr attributes(
+            xcb_get_window_attributes_reply(m_connection, rootAttributes, &error), error);
+        const bool managed =
+            attributes &&
+            (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+        if (!pointer || pointer->same_screen == 0 || pointer->child == XCB_NONE) return {};
+
+        // Down from the root's child, a level per round trip.
         std::vector<uint32_t> chain;
         std::vector<bool> marked;
-        if (!pointerChain(chain, marked)) return {};
+        std::vector<Asked> asked;
+        xcb_window_t window = pointer->child;
+        while (window != XCB_NONE && chain.size() < kMaxDepth) {
+            const xcb_query_pointer_cookie_t below = xcb_query_pointer(m_connection, window);
+            const xcb_get_property_cookie_t state = askProperty(window, m_atoms.wmState, 0);
+            asked.push_back(ask(window));
+            chain.push_back(window);
+            marked.push_back(exists(property(state)));
+            error = nullptr;
+            ReplyPtr next(xcb_query_pointer_reply(m_connection, below, &error), error);
+            window = next ? next->child : XCB_NONE;
+        }
+
         bool anyMarked = false;
         for (const bool m : marked) anyMarked = anyMarked || m;
-        const uint32_t clientBelow = anyMarked ? 0 : clientInside(chain.front());
+        const uint32_t clientBelow =
+            anyMarked || !managed ? 0 : clientInside(chain.front());
         const screen::ShownWindow shown = screen::shownWindow(chain, marked, clientBelow);
-
-        // Everything else this look needs, asked for at once.
-        const TextCookies ownText = askText(shown.window);
-        std::optional<TextCookies> parentText;
-        if (shown.parent != 0) parentText = askText(shown.parent);
-        const auto wmClass = askProperty(shown.window, XCB_ATOM_WM_CLASS, kClassLongs);
-        const auto pid = askProperty(shown.client, m_atoms.netWmPid, 1);
-        const auto machine = askProperty(shown.client, XCB_ATOM_WM_CLIENT_MACHINE, kMachineLongs);
-        std::optional<xcb_res_query_client_ids_cookie_t> clientIds;
-        if (m_clientIds) {
-            const xcb_res_client_id_spec_t spec{shown.window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            clientIds = xcb_res_query_client_ids(m_connection, 1, &spec);
-        }
+        // On a frame's border the client is no window of the chain: it is asked for now.
+        if (clientBelow != 0) asked.push_back(ask(clientBelow));
 
         PointerWindowFacts facts;
         facts.handle = shown.window;
         facts.parent = shown.parent;
-        facts.text = text(ownText);
-        if (parentText) facts.parentText = text(*parentText);
-        facts.className = screen::classOfWmClass(bytesOf(property(wmClass)));
-
-        pid_t owner = 0;
-        if (clientIds) {
-            xcb_generic_error_t* error = nullptr;
-            ReplyPtr ids(xcb_res_query_client_ids_reply(m_connection, *clientIds, &error), error);
-            if (ids) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.reply); it.rem > 0;
-                     xcb_res_client_id_value_next(&it)) {
-                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-                        xcb_res_client_id_value_value_length(it.data) >= 1) {
-                        owner = static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
-                        break;
-                    }
-                }
+        pid_t creator = 0;
+        pid_t stated = 0;
+        for (Asked& a : asked) {
+            const bool isShown = a.window == shown.window;
+            const bool isParent = shown.parent != 0 && a.window == shown.parent;
+            const bool isClient = a.window == shown.client;
+            const Learnt learnt = collect(a, isParent, isShown, isClient);
+            if (isShown) {
+                facts.text = learnt.text;
+                facts.className = learnt.className;
+                creator = learnt.creator;
             }
+            if (isParent) facts.parentText = learnt.text;
+            if (isClient) stated = learnt.statedOwner;
         }
-        const auto pidReply = property(pid);
-        const auto machineReply = property(machine);
-        // A process id set by the client itself counts only when the client says it runs on
-        // this machine: another machine's numbers would name an unrelated process here.
-        if (owner == 0 && pidReply && pidReply->format == 32 &&
-            xcb_get_property_value_length(pidReply.reply) >= 4 && !m_hostName.empty() &&
-            bytesOf(machineReply).substr(0, bytesOf(machineReply).find('\0')) == m_hostName) {
-            owner = static_cast<pid_t>(*static_cast<const uint32_t*>(xcb_get_property_value(pidReply.reply)));
-        }
-        const screen::ProcessModule module = screen::processModule(owner, ::geteuid());
+        const screen::ProcessModule module =
+            screen::processModule(creator != 0 ? creator : stated, ::geteuid());
         facts.moduleHandle = module.handle;
         facts.moduleName = module.path;
         return facts;

@@ -127,7 +127,7 @@ uint64_t imageBaseFromMapsFile(const std::string& mapsPath, std::string_view exe
     const int fd = ::open(mapsPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     std::string pending;
-    std::array<char, 8192> block{};
+    std::array<char, 256> block{};
     uint64_t base = 0;
     for (;;) {
         const ssize_t got = ::read(fd, block.data(), block.size());

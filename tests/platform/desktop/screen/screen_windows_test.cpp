@@ -84,6 +84,7 @@ TEST_F(ScreenWindows, ControlInsideAFramedClient)
 {
     // A window manager's scene: a frame, the client it manages inside (marked with WM_STATE)
     // leaving a title strip, and a button inside the client.
+    client->actAsWindowManager();
     const xcb_window_t frame = client->window(0, 50, 50, 300, 200);
     client->setWmName(frame, "frame");
     const xcb_window_t dialog = client->window(frame, 0, 30, 300, 170);
@@ -114,6 +115,25 @@ TEST_F(ScreenWindows, ControlInsideAFramedClient)
     EXPECT_EQ(onTitle.parent, 0u);
     EXPECT_EQ(onTitle.text, "Dialog title");
     EXPECT_EQ(onTitle.moduleName, ownExecutable());
+}
+
+TEST_F(ScreenWindows, ChildOfATopLevelWithoutAWindowManager)
+{
+    // Nobody marks clients: the root's child is the client, whatever lies inside it.
+    const xcb_window_t top = client->window(0, 200, 200, 200, 200);
+    client->setNetWmName(top, "Unmanaged");
+    const xcb_window_t child = client->window(top, 50, 50, 50, 50);
+    client->setWmName(child, "inner");
+
+    const win::PointerWindowFacts onChild = lookAt(260, 260);
+    EXPECT_EQ(onChild.handle, child);
+    EXPECT_EQ(onChild.parent, top);
+    EXPECT_EQ(onChild.parentText, "Unmanaged");
+    EXPECT_EQ(onChild.text, "inner");
+    const win::PointerWindowFacts onTop = lookAt(210, 210);
+    EXPECT_EQ(onTop.handle, top);
+    EXPECT_EQ(onTop.parent, 0u);
+    EXPECT_EQ(onTop.text, "Unmanaged");
 }
 
 TEST_F(ScreenWindows, NamesAsTheClientSetThem)
