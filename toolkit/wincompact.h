@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/automation/automation.h"
+
+class pClassCodeDialog;
+
 // ================================================================================================
 // Windows version, directories and path helpers
 // ================================================================================================
@@ -146,3 +150,46 @@ void SplitText(const std::string& text, std::vector<std::string>& fields, const 
 // The n-th field (from 1) of text between separators, blanks trimmed; n out of range gives the
 // last field; a text without the separator comes back whole and untrimmed.
 std::string DS_GetField(const std::string& text, const std::string& separator, int16_t n);
+
+// The full path of file's name found in the Windows directory, the system directory, dir or (on
+// the NT family) the system directory's "32" twin, tried in that order; a hit in dir gives dir as
+// passed. file unchanged when it is in none. Goes through the dialog service (IsLongName, which
+// raises 91 while there is no service, and FileExists).
+std::string FindFile(const std::string& dir, const std::string& file);
+
+// ================================================================================================
+// Dialog-service client
+// ================================================================================================
+// One dialog service serves the whole process: the object "DLGHOST32.ClassCodeDialog", which
+// the library registers with the automation registry when the program starts, or a
+// pClassCodeDialog a tool makes itself.
+
+// The text the splash window sets and the loader's last message ends with.
+extern std::string HelpHint;
+
+// Makes "DLGHOST32.ClassCodeDialog" creatable as the in-process dialog service. Done once when
+// the program starts; call it again after unregistering the name.
+void registerDialogServer();
+
+// The reference to the dialog service; Nothing until a tool creates the service.
+vb::ObjectRef<vb::AutomationObject>& DialogServiceObject();
+// The dialog service's members: raises 91 while there is none, 438 when the object held offers
+// no dialog-server interface.
+pClassCodeDialog& DialogService();
+
+// Creates and sets up the dialog service (DLGHOST32, else DLGHOST16), telling the user of each
+// failure; when neither can be had, the program ends after a last message. Never starts a
+// program to register a server: that step counts as failed.
+void LoadDialogServer();
+// Empties the reference to the dialog service.
+void ReleaseDialogServer();
+// Shows dialog action (1 open, 2 save, 4 font, 5 print) with every timer of the program held,
+// then points the next open dialog at the chosen file's folder. The caller reads the results
+// from the service.
+void ShowDialog(int16_t action);
+// Whether a plain, hidden or special file (not a folder) matches path; wildcards take part.
+// False for "", a path ending in "/" and on any error. Loads the dialog service first when there
+// is none. Never creates anything.
+bool FileExists(const std::string& path);
+// The dialog service's IsLongFileName of path; errors go to the caller.
+bool IsLongName(const std::string& path);
