@@ -34,6 +34,14 @@ std::string currentMemoryText()
     return memoryText(win::GlobalMemoryStatus());
 }
 
+std::string captionLine(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\r') c = ' ';
+    }
+    return text;
+}
+
 std::optional<std::string> captionAtRefresh(bool minimised, const std::string& caption,
                                             const std::string& text,
                                             const std::string& productName)

@@ -17,6 +17,9 @@ std::string memoryText(const win::MEMORYSTATUS& status);
 // The memory text of the status now.
 std::string currentMemoryText();
 
+// The text as a window title shows it: one line, each carriage return a blank.
+std::string captionLine(std::string text);
+
 // The caption a refresh sets, or nothing when it leaves the caption as it is: the product name
 // at every refresh while the window is not minimised, the memory text while it is, but then
 // only when it differs from the caption it has.
