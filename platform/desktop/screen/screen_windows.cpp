@@ -134,6 +134,7 @@ private:
     {
         if (m_connection != nullptr) xcb_disconnect(m_connection);
         m_connection = nullptr;
+        m_lastChain.clear();
     }
 
     xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t property,
@@ -315,39 +316,84 @@ private:
         return 0;
     }
 
+    // The questions about one window of the chain under the pointer.
+    struct Level {
+        xcb_window_t window = XCB_NONE;
+        xcb_query_pointer_cookie_t below{};
+        xcb_get_property_cookie_t state{};
+        Asked asked;
+    };
+
+    Level askLevel(xcb_window_t window)
+    {
+        return {window, xcb_query_pointer(m_connection, window),
+                askProperty(window, m_atoms.wmState, 0), ask(window)};
+    }
+
+    void discard(Level& level)
+    {
+        xcb_discard_reply(m_connection, level.below.sequence);
+        discard(level.state);
+        collect(level.asked, false, false, false);
+    }
+
     PointerWindowFacts look()
     {
-        // The pointer, and whether a window manager runs: only then can a frame stand between
-        // the root and a client.
+        // Errors of requests whose replies were collected or discarded never reach the queue;
+        // anything that does is dropped, since no events are asked for.
+        while (xcb_generic_event_t* stray = xcb_poll_for_queued_event(m_connection))
+            std::free(stray);
+
+        // The pointer, whether a window manager runs (only then can a frame stand between the
+        // root and a client), and the questions about the windows the pointer was over at the
+        // last look, all in one round trip: while the pointer stays over the same windows, as it
+        // mostly does, the look needs no other. Every answer is fresh; only the guess of which
+        // windows to ask about comes from the last look.
         xcb_generic_error_t* error = nullptr;
         const xcb_get_window_attributes_cookie_t rootAttributes =
             xcb_get_window_attributes(m_connection, m_root);
-        ReplyPtr pointer(
-            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), &error),
-            error);
+        const xcb_query_pointer_cookie_t rootPointer = xcb_query_pointer(m_connection, m_root);
+        std::vector<Level> guessed;
+        guessed.reserve(m_lastChain.size());
+        for (const xcb_window_t window : m_lastChain) guessed.push_back(askLevel(window));
+
+        ReplyPtr pointer(xcb_query_pointer_reply(m_connection, rootPointer, &error), error);
         error = nullptr;
         ReplyPtr attributes(
             xcb_get_window_attributes_reply(m_connection, rootAttributes, &error), error);
         const bool managed =
             attributes &&
             (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
-        if (!pointer || pointer->same_screen == 0 || pointer->child == XCB_NONE) return {};
 
-        // Down from the root's child, a level per round trip.
+        // Down from the root's child: the guessed level when it is the window found, else a
+        // round trip for the level.
         std::vector<uint32_t> chain;
         std::vector<bool> marked;
         std::vector<Asked> asked;
-        xcb_window_t window = pointer->child;
+        std::size_t used = 0;
+        bool onGuess = true;
+        xcb_window_t window =
+            pointer && pointer->same_screen != 0 ? pointer->child : xcb_window_t{XCB_NONE};
         while (window != XCB_NONE && chain.size() < kMaxDepth) {
-            const xcb_query_pointer_cookie_t below = xcb_query_pointer(m_connection, window);
-            const xcb_get_property_cookie_t state = askProperty(window, m_atoms.wmState, 0);
-            asked.push_back(ask(window));
+            if (onGuess && used < guessed.size() && guessed[used].window == window) {
+                ++used;
+            } else {
+                onGuess = false;
+                guessed.push_back(askLevel(window));
+                std::swap(guessed[used], guessed.back());
+                ++used;
+            }
+            Level& level = guessed[used - 1];
             chain.push_back(window);
-            marked.push_back(exists(property(state)));
+            marked.push_back(exists(property(level.state)));
+            asked.push_back(level.asked);
             error = nullptr;
-            ReplyPtr next(xcb_query_pointer_reply(m_connection, below, &error), error);
+            ReplyPtr next(xcb_query_pointer_reply(m_connection, level.below, &error), error);
             window = next ? next->child : XCB_NONE;
         }
+        for (std::size_t i = used; i < guessed.size(); ++i) discard(guessed[i]);
+        m_lastChain = chain;
+        if (chain.empty()) return {};
 
         bool anyMarked = false;
         for (const bool m : marked) anyMarked = anyMarked || m;
@@ -383,6 +429,7 @@ private:
     }
 
     std::string m_displayName;
+    std::vector<xcb_window_t> m_lastChain;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
     Atoms m_atoms;
