@@ -9,10 +9,10 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "toolkit/wincompact.h"
 
-// Appended to the tools' messages that have a help topic: two carriage returns and the hint.
-extern std::string HelpHint;
-// What the splash window sets HelpHint to.
+// What the splash window sets HelpHint (wincompact.h) to: appended to the tools' messages that
+// have a help topic.
 inline constexpr std::string_view kHelpHintText = "\r\rFor help on this topic press F1 now.";
 
 // The product family the tools ship with; it chooses the splash bitmap.

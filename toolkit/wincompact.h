@@ -150,7 +150,6 @@ void SplitText(const std::string& text, std::vector<std::string>& fields, const 
 // The n-th field (from 1) of text between separators, blanks trimmed; n out of range gives the
 // last field; a text without the separator comes back whole and untrimmed.
 std::string DS_GetField(const std::string& text, const std::string& separator, int16_t n);
-
 // The full path of file's name found in the Windows directory, the system directory, dir or (on
 // the NT family) the system directory's "32" twin, tried in that order; a hit in dir gives dir as
 // passed. file unchanged when it is in none. Goes through the dialog service (IsLongName, which
