@@ -152,6 +152,8 @@ pClassCodeDialog& DialogService()
 
 void LoadDialogServer()
 {
+    // The steps tell failure by the current error: one the caller left must not count.
+    vb::Err().Clear();
     const std::string systemDir = GetSystemDir();
     std::string failure;
     if (!IsOldWindows())
@@ -168,6 +170,8 @@ void LoadDialogServer()
     step([] { DialogService().setOwner(mainWindowHandle()); });
     step([] { DialogService().setUserInstance(vb::App().hInstance); });
     DialogServiceReady = true;
+    // Leaving the routine clears what its ignored steps left, as leaving any trapped routine does.
+    vb::Err().Clear();
 }
 
 void ReleaseDialogServer()
@@ -205,6 +209,7 @@ void ShowDialog(int16_t action)
             DialogService().setInitDir(ExtractDir(chosen));
     });
     step([] { DialogService().setOwner(mainWindowHandle()); });
+    vb::Err().Clear();
 }
 
 bool FileExists(const std::string& path)
