@@ -1,7 +1,6 @@
 #include "tools/probe/frmmain.h"
 
 #include "platform/runtime/app.h"
-#include "platform/runtime/err.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/form.h"
 #include "platform/ui/twips.h"
@@ -85,8 +84,6 @@ void ProbeMainForm::Form_Load()
     SplashSize = true;
     showEtchedRule();
     // The probe never uses the dialog service; it holds it while it runs, as every tool does.
-    // An error the start-up ignored (a missing splash picture) is no failure of the loader's.
-    vb::Err().Clear();
     LoadDialogServer();
     CenterForm(*this);
 }
