@@ -68,7 +68,7 @@ ui::Label* ProbeMainForm::valueLabel(const std::string& name, double left, doubl
 void ProbeMainForm::captionLabel(const std::string& caption, double left, double top,
                                  double width, double height)
 {
-    auto* label = new ui::Label(this, "Label");
+    auto* label = new ui::Label(this, "Label" + std::to_string(++m_captionLabels));
     label->setCaption(caption);
     label->setBackStyle(0);
     label->setTextAlignment(1);

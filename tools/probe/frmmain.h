@@ -49,4 +49,5 @@ private:
                       double height);
 
     bool m_keepOnTop = false;
+    int m_captionLabels = 0;
 };
