@@ -94,7 +94,12 @@ OSVERSIONINFO GetVersionEx()
 
 uint32_t GetVersion()
 {
-    return packVersion(GetVersionEx());
+    OSVERSIONINFO version;
+    version.dwMajorVersion = kOldProgramsMajorVersion;
+    version.dwMinorVersion = kOldProgramsMinorVersion;
+    version.dwBuildNumber = kOldProgramsBuildNumber;
+    version.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    return packVersion(version);
 }
 
 uint32_t processorTypeFor(std::string_view machine)

@@ -26,9 +26,16 @@ struct OSVERSIONINFO {
 // The kernel's version: major, minor and patch level as build number; platform id 2 (NT).
 OSVERSIONINFO GetVersionEx();
 
-// The version word: low byte major, next byte minor, bits 16-30 the build number, bit 31 clear
-// (the NT family).
+// The version word that old programs are given: Windows NT 4.0 (major 4, minor 0, build 1381,
+// bit 31 clear for the NT family), whatever the kernel. Those programs test for the versions
+// they knew and take a newer number for an older system; Windows itself answers them the same.
+// GetVersionEx keeps the kernel's own release for whoever prints it.
 uint32_t GetVersion();
+
+// The version GetVersion answers.
+inline constexpr uint32_t kOldProgramsMajorVersion = 4;
+inline constexpr uint32_t kOldProgramsMinorVersion = 0;
+inline constexpr uint32_t kOldProgramsBuildNumber = 1381;
 
 // The version a kernel release text such as "6.1.0-18-amd64" stands for; missing parts are 0.
 OSVERSIONINFO versionFromRelease(std::string_view release);

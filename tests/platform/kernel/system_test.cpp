@@ -148,7 +148,6 @@ TEST(Version, ReleaseTextGivesMajorMinorAndBuild)
 
 TEST(Version, VersionWordPacksMajorMinorBuildWithNtBitClear)
 {
-    FakeSystem system;
     struct Row {
         const char* release;
         uint32_t word;
@@ -159,9 +158,31 @@ TEST(Version, VersionWordPacksMajorMinorBuildWithNtBitClear)
         {"5.10.65535", 0x7FFF0A05},  // the build keeps within 15 bits: bit 31 stays clear
     };
     for (const auto& row : rows) {
-        system.kernelRelease = row.release;
-        EXPECT_EQ(GetVersion(), row.word) << row.release;
-        EXPECT_EQ(GetVersion() & 0x80000000u, 0u) << row.release;
+        uint32_t word = packVersion(versionFromRelease(row.release));
+        EXPECT_EQ(word, row.word) << row.release;
+        EXPECT_EQ(word & 0x80000000u, 0u) << row.release;
+    }
+    OSVERSIONINFO windows95;
+    windows95.dwMajorVersion = 4;
+    windows95.dwMinorVersion = 0;
+    windows95.dwBuildNumber = 950;
+    windows95.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    EXPECT_EQ(packVersion(windows95), 0x83B60004u) << "bit 31 marks the Windows 95 family";
+}
+
+TEST(Version, OldProgramsAreToldWindowsNt4WhateverTheKernel)
+{
+    FakeSystem system;
+    for (const char* release : {"6.1.0-18-amd64", "3.10.0", "4.19.0", "", "garbage"}) {
+        system.kernelRelease = release;
+        const uint32_t word = GetVersion();
+        EXPECT_EQ(word & 0xFF, 4u) << release;
+        EXPECT_EQ(word >> 8 & 0xFF, 0u) << release;
+        EXPECT_EQ(word >> 16 & 0x7FFF, 1381u) << release;
+        EXPECT_EQ(word & 0x80000000u, 0u) << release << ": the NT family";
+        // The version query that is printed keeps the kernel's own release.
+        EXPECT_EQ(GetVersionEx().szCSDVersion, release);
+        EXPECT_EQ(GetVersionEx().dwMajorVersion, versionFromRelease(release).dwMajorVersion);
     }
 }
 
@@ -175,8 +196,7 @@ TEST(Version, RealKernelAnswersItsOwnMajorAndMinor)
     EXPECT_GE(v.dwMajorVersion, 2u) << names.release;
     EXPECT_EQ(v.dwMajorVersion, expected.dwMajorVersion);
     EXPECT_EQ(v.dwMinorVersion, expected.dwMinorVersion);
-    EXPECT_EQ(GetVersion() & 0xFF, v.dwMajorVersion & 0xFF);
-    EXPECT_EQ(GetVersion() >> 8 & 0xFF, v.dwMinorVersion & 0xFF);
+    EXPECT_EQ(v.szCSDVersion, std::string(names.release).substr(0, 127));
 }
 
 // ---- memory ----
