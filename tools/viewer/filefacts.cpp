@@ -19,6 +19,11 @@ std::string fileFacts(const std::string& path)
            "\r\nSize: " + size;
 }
 
+std::string pathInFolder(const std::string& folder, const std::string& name)
+{
+    return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+}
+
 bool ordinaryFileFound(const std::string& path) { return !vb::Dir(path, vb::vbNormal).empty(); }
 
 }  // namespace stampview

@@ -18,6 +18,9 @@ inline constexpr const char* kAllMask = "*.*";
 // Raises the run-time error of the first fact that cannot be read (53 for a missing file).
 std::string fileFacts(const std::string& path);
 
+// A file's path from its folder and name, with one "/" between them also for the root folder.
+std::string pathInFolder(const std::string& folder, const std::string& name);
+
 // Whether an ordinary file matches path (the last component may hold "*" and "?"): hidden files
 // (names starting with "."), folders and special files are not found. Raises what the lookup
 // raises for a path it cannot search.

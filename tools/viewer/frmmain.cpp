@@ -185,8 +185,7 @@ void frmMain::Dir1_Change()
 
 void frmMain::File1_Click()
 {
-    const std::string path = File1->Path();
-    Text1->setText(path + (!path.empty() && path.back() == '/' ? "" : "/") + File1->FileName());
+    Text1->setText(pathInFolder(File1->Path(), File1->FileName()));
     Command1_Click();
 }
 

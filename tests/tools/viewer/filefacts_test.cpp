@@ -77,6 +77,13 @@ TEST_F(FileFactsTest, AHostileVersionResourceShowsNoVersion)
     EXPECT_NE(facts.find("\r\nVersion: \r\n"), std::string::npos) << facts;
 }
 
+TEST(FilePath, OneSlashJoinsFolderAndNameAlsoInTheRootFolder)
+{
+    EXPECT_EQ(stampview::pathInFolder("/", "vmlinuz"), "/vmlinuz");
+    EXPECT_EQ(stampview::pathInFolder("/mnt/disk", "a.dll"), "/mnt/disk/a.dll");
+    EXPECT_EQ(stampview::pathInFolder("/mnt/disk/", "a.dll"), "/mnt/disk/a.dll");
+}
+
 TEST_F(FileFactsTest, LookupsFindOrdinaryFilesOnly)
 {
     struct Row {
