@@ -8,8 +8,10 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/trap.h"
 #include "reporter/reporter.h"
+#include "toolkit/pclasscodedialog.h"
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -229,4 +231,21 @@ void SplitPath(std::string& path, std::string& drive, std::string& dir)
     } catch (const vb::RuntimeError&) {
         // The arguments keep what they held when the error arose.
     }
+}
+
+std::string FindFile(const std::string& dir, const std::string& file)
+{
+    const std::string searched = IsLongName(dir) ? DialogService().LongToShort(dir) : dir;
+    std::vector<std::string> folders{GetWindowsDir(), GetSystemDir(), joined(searched, "")};
+    if (IsWinNT()) {
+        std::string system = GetSystemDir();
+        system.pop_back();
+        folders.push_back(system + "32/");
+    }
+    const std::string name = ExtractFileName(file);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (FileExists(folders[i] + name))
+            return i == 2 ? joined(dir, name) : folders[i] + name;
+    }
+    return file;
 }
