@@ -1,6 +1,5 @@
 #include "tools/viewer/filefacts.h"
 
-#include "platform/kernel/version.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/format.h"
 #include "toolkit/wincompact.h"
@@ -12,7 +11,7 @@ std::string fileFacts(const std::string& path)
     // Each fact is read before anything is joined, so that a fact that fails leaves no half
     // block behind.
     const std::string name = ExtractFileName(path);
-    const std::string version = win::fileVersionText(path);
+    const std::string version = GetFileVersion(path);
     const std::string stamp = vb::generalDateText(vb::FileDateTime(path));
     const std::string size = vb::Format(vb::FileLen(path), "###,###,###");
     return "Filename: " + name + "\r\nVersion: " + version + "\r\nTime stamp: " + stamp +

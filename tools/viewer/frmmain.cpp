@@ -10,10 +10,12 @@
 #include "platform/runtime/trap.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/fonts.h"
-#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
 #include "tools/viewer/filefacts.h"
+#include "toolkit/ptrstack.h"
+#include "toolkit/splash.h"
 #include "toolkit/wincompact.h"
 
 namespace stampview {
@@ -43,7 +45,20 @@ const char* const kFindPrompt =
 
 }  // namespace
 
-frmMain::frmMain() : ui::Form("frmMain")
+void Main()
+{
+    FixHelpFile();
+    MousePush(ui::vbHourglass);
+    setMainFormFactory([] { return new frmMain(); });
+    {
+        ui::FormInstance<frmSplash> splash;
+        splash.get();  // its load shows this tool's window
+        splash.reset();
+    }
+    MousePop();
+}
+
+frmMain::frmMain()
 {
     setCaption("File Version Viewer");
     setBorderStyle(ui::vbFixedSingle);
@@ -72,16 +87,7 @@ void frmMain::createMenus()
 
 void frmMain::createControls()
 {
-    Line1 = new ui::Line(this, "Line1");
-    Line1->setX1(0);
-    Line1->setY1(0);
-    Line1->setX2(65535);
-    Line1->setY2(0);
-    Line2 = new ui::Line(this, "Line2");
-    Line2->setX1(0);
-    Line2->setY1(15);
-    Line2->setX2(65535);
-    Line2->setY2(15);
+    addEtchedRule();
 
     Drive1 = new ui::DriveListBox(this, "Drive1");
     ui::Move(*Drive1, 60, 60, 3225, 315);
@@ -137,9 +143,7 @@ void frmMain::connectHandlers()
     Command2->onClick = [this] { Command2_Click(); };
     for (int16_t i = 0; i < 5; ++i) Check1[i]->onClick = [this, i] { Check1_Click(i); };
     AllMask->onClick = [this] { AllMask_Click(); };
-    mnuExit->onClick = [this] { mnuExit_Click(); };
-    mnuHelpMe->onClick = [this] { mnuHelpMe_Click(); };
-    mnuAbout->onClick = [this] { mnuAbout_Click(); };
+    useFrameHandlers(mnuExit, mnuHelpMe, mnuAbout);
 }
 
 void frmMain::Form_Load()
@@ -147,13 +151,11 @@ void frmMain::Form_Load()
     vb::TrapRunner trap;
     trap.onErrorResumeNext();
     trap.run({
+        {0, [&] { CenterForm(*this); }},
         {0, [&] { SplashSize = true; }},
         {0, [&] { mnuAbout->setCaption("&About " + vb::App().ProductName + "..."); }},
         {0, [&] { mnuExit->setCaption("E&xit\tAlt+F4"); }},
-        {0, [&] { Line1->setVisible(IsWin95()); }},
-        {0, [&] { Line1->setBorderColor(ui::vbButtonShadow); }},
-        {0, [&] { Line2->setVisible(Line1->Visible()); }},
-        {0, [&] { Line2->setBorderColor(ui::vb3DHighlight); }},
+        {0, [&] { showEtchedRule(); }},
         {0, [&] { Drive1->setDrive(GetSystemDir()); }},
         {0, [&] { Dir1->setPath(GetSystemDir()); }},
         {0, [&] { Check1[0]->setValue(1); }},
@@ -163,11 +165,6 @@ void frmMain::Form_Load()
 
 // The layout is fixed.
 void frmMain::Form_Resize() {}
-
-void frmMain::Form_Unload(int16_t& /*Cancel*/)
-{
-    ui::WinHelp(this, vb::App().HelpFile, ui::HELP_QUIT, 0);
-}
 
 void frmMain::Drive1_Change()
 {
@@ -293,14 +290,5 @@ void frmMain::AllMask_Click()
     for (ui::CheckBox* box : Check1) any = any || box->Value() == 1;
     if (!any) AllMask->setValue(1);
 }
-
-void frmMain::mnuExit_Click() { Unload(); }
-
-void frmMain::mnuHelpMe_Click()
-{
-    ui::WinHelp(this, vb::App().HelpFile, ui::HELP_CONTEXT, kHelpContext);
-}
-
-void frmMain::mnuAbout_Click() {}
 
 }  // namespace stampview

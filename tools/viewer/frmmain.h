@@ -11,18 +11,20 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/filelists.h"
 #include "platform/ui/form.h"
+#include "toolkit/toolframe.h"
 
 namespace stampview {
 
 // The window's help context.
 inline constexpr int32_t kHelpContext = 1200;
 
-class frmMain : public ui::Form {
+// The tool's start-up routine: the help file beside the executable, the hourglass, and the splash
+// window, which loads and shows frmMain.
+void Main();
+
+class frmMain : public ToolMainForm {
 public:
     frmMain();
-
-    // Main-window convention of the tool start-up: the splash window sizes this window.
-    bool SplashSize = false;
 
     // ---- controls --------------------------------------------------------------------------
     ui::DriveListBox* Drive1 = nullptr;
@@ -34,8 +36,6 @@ public:
     ui::CheckBox* AllMask = nullptr;             // "&All"
     ui::CommandButton* Command1 = nullptr;       // "&Check", never shown
     ui::CommandButton* Command2 = nullptr;       // "F&ind"
-    ui::Line* Line1 = nullptr;
-    ui::Line* Line2 = nullptr;
     ui::Menu* mnuFile = nullptr;
     ui::Menu* mnuExit = nullptr;
     ui::Menu* mnuHelp = nullptr;
@@ -46,7 +46,6 @@ public:
 protected:
     void Form_Load() override;
     void Form_Resize() override;
-    void Form_Unload(int16_t& Cancel) override;
 
 private:
     void createControls();
@@ -60,9 +59,6 @@ private:
     void Command2_Click();
     void Check1_Click(int16_t Index);
     void AllMask_Click();
-    void mnuExit_Click();
-    void mnuHelpMe_Click();
-    void mnuAbout_Click();
 };
 
 }  // namespace stampview

@@ -3,13 +3,10 @@
 #include <QApplication>
 
 #include "tools/viewer/frmmain.h"
-#include "toolkit/wincompact.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    FixHelpFile();
-    auto* window = new stampview::frmMain;
-    window->Show();
+    stampview::Main();
     return QApplication::exec();
 }

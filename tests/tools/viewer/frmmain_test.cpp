@@ -13,8 +13,10 @@
 #include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "tests/support/fake_locale.h"
-#include "tests/support/ui_fixture.h"
+#include "tests/toolkit/toolkit_fixture.h"
 #include "tests/tools/viewer/viewer_fixture.h"
+#include "toolkit/about.h"
+#include "toolkit/ptrstack.h"
 #include "tools/viewer/filefacts.h"
 #include "tools/viewer/frmmain.h"
 
@@ -23,18 +25,23 @@ namespace {
 using Names = std::vector<std::string>;
 using stampview::fileFacts;
 
-class ViewerWindowTest : public testsupport::UiTest {
+class ViewerWindowTest : public toolkittest::ToolkitTest {
 protected:
     ViewerWindowTest()
     {
-        vb::App().ProductName = "Tarnwick Bulwark";
-        vb::App().Title = "Tarnwick Bulwark";
-        form = new stampview::frmMain;
-        form->Load();
+        vb::App().HelpFile = "/build/help/stampview.hlp";
+        stampview::Main();
+        for (ui::Form* loaded : ui::Forms()) {
+            if (loaded->Name() == "frmMain") form = dynamic_cast<stampview::frmMain*>(loaded);
+        }
+        if (form.isNull()) ADD_FAILURE() << "the viewer's window did not load";
     }
     ~ViewerWindowTest() override
     {
-        if (form) form->Unload();
+        try {
+            if (form) form->Unload();
+        } catch (const toolkittest::Ended&) {
+        }
     }
 
     Names files() const
@@ -52,16 +59,20 @@ protected:
     }
     const testsupport::FakeBoxes::Shown& lastBox() const { return boxes->shown().back(); }
 
-    vb::fakes::ScopedLocale locale{vb::fakes::usLocale()};
     viewertest::ViewerTree tree;
     QPointer<stampview::frmMain> form;
 };
 
 TEST_F(ViewerWindowTest, OpensOnTheSystemDirectoryWithTheFirstControlChecked)
 {
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(mousePointerDepth(), 0);
     EXPECT_EQ(form->Dir1->Path(), tree.sys());
     EXPECT_EQ(form->File1->Path(), tree.sys());
-    EXPECT_EQ(form->Caption(), "system32 - Tarnwick Bulwark");
+    EXPECT_EQ(form->Drive1->Drive(), "/");
+    // The splash window titles the window once it has loaded.
+    EXPECT_EQ(form->Caption(), "Tarnwick Bulwark");
     EXPECT_EQ(checkedBoxes(), std::vector<int>{0});
     EXPECT_EQ(form->AllMask->Value(), 0);
     EXPECT_EQ(form->File1->Pattern(), "*.ocx;*.vbx");
@@ -74,7 +85,10 @@ TEST_F(ViewerWindowTest, OpensOnTheSystemDirectoryWithTheFirstControlChecked)
     EXPECT_EQ(form->mnuAbout->Caption(), "&About Tarnwick Bulwark...");
     EXPECT_EQ(form->mnuExit->Caption(), "E&xit\tAlt+F4");
     EXPECT_FALSE(form->Command1->Visible());
+    EXPECT_TRUE(form->Line1->Visible());
+    EXPECT_EQ(vb::App().HelpFile, program.path().string() + "/stampview.hlp");
     EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_EQ(reports(), "");
 }
 
 TEST_F(ViewerWindowTest, TypeBoxesAndAllSettleOnOnePattern)
@@ -242,15 +256,53 @@ TEST_F(ViewerWindowTest, ChangingFolderFollowsWithTheFileListAndCaption)
     EXPECT_EQ(form->Caption(), " - Tarnwick Bulwark");
 }
 
-TEST_F(ViewerWindowTest, HelpOpensAtTheWindowsContextAndExitUnloads)
+TEST_F(ViewerWindowTest, HelpOpensAtTheWindowsContextAboutShowsAndExitEnds)
 {
     form->mnuHelpMe->onClick();
     ASSERT_FALSE(help->requests.empty());
     EXPECT_EQ(help->requests.back().command, ui::HELP_CONTEXT);
     EXPECT_EQ(help->requests.back().data, 1200);
-    form->mnuExit->onClick();
-    EXPECT_TRUE(form.isNull() || form->isUnloaded());
+    EXPECT_EQ(help->requests.back().file, vb::App().HelpFile);
+
+    std::string about;
+    ui::onNextModal([&](ui::Form& box) {
+        about = box.Name();
+        box.Unload();
+    });
+    form->mnuAbout->onClick();
+    EXPECT_EQ(about, "frmClassAbout");
+    EXPECT_EQ(mousePointerDepth(), 0);
+
+    EXPECT_THROW(form->mnuExit->onClick(), toolkittest::Ended);
     EXPECT_EQ(help->requests.back().command, ui::HELP_QUIT);
+    EXPECT_EQ(reports(), "");
+}
+
+// The library's traps report through the viewer's own reporter revision: the executable's full
+// path, "#" before the number, no blanks around numbers.
+TEST_F(ViewerWindowTest, TheLibrarysTrapsReportThroughTheViewersReporter)
+{
+    showAboutBoxWith([] { vb::raiseError(7); });
+    MousePush(99);
+    EXPECT_EQ(reports(),
+              "Tarnwick Bulwark reports /opt/tarnwick/bin/wincompact program error #7 (Out of "
+              "memory) occured in module ABOUT, ShowAboutBox, line 0.\r\n"
+              "Tarnwick Bulwark reports /opt/tarnwick/bin/wincompact program error #380 (Invalid "
+              "property value) occured in module PTRSTACK, MousePush, line 0.\r\n");
+    MousePop();
+
+    // Shown, as nothing in the viewer switches the reporter's log or abort on.
+    bwcAbort = 0;
+    bwcWriteToDisk = 0;
+    boxes->answer(ui::vbIgnore);
+    MousePush(-5);
+    MousePop();
+    ASSERT_FALSE(boxes->shown().empty());
+    EXPECT_EQ(lastBox().title, "Unexpected Error");
+    EXPECT_EQ(lastBox().style, 18);
+    EXPECT_EQ(lastBox().prompt,
+              "Tarnwick Bulwark reports /opt/tarnwick/bin/wincompact program error #380 (Invalid "
+              "property value) occured in module PTRSTACK, MousePush, line 0.");
 }
 
 }  // namespace

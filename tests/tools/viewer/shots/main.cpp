@@ -82,8 +82,16 @@ int main(int argc, char** argv)
     vb::App().ProductName = "Tarnwick Bulwark";
     vb::App().Title = "Tarnwick Bulwark";
 
-    auto* window = new stampview::frmMain;
-    window->Show();
+    vb::App().Major = 5;
+    stampview::Main();
+    ui::Form* window = nullptr;
+    for (ui::Form* loaded : ui::Forms()) {
+        if (loaded->Name() == "frmMain") window = loaded;
+    }
+    if (window == nullptr) {
+        std::fprintf(stderr, "stampview32_shots: the window did not open\n");
+        return 1;
+    }
     window->activateWindow();
     ui::DoEventsWaiting(std::chrono::milliseconds(300));
     const QString file = QDir(folder).filePath("stampview32-window.png");
