@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct CenterCase {
     double width, height;                             // twips
     double left, top;                                 // twips expected
 };
+
+// Failing cases print by name.
+void PrintTo(const CenterCase& c, std::ostream* os) { *os << c.name; }
 
 class CenterFormCases : public FormHelpers, public testing::WithParamInterface<CenterCase> {};
 
@@ -141,6 +145,9 @@ struct TextCase {
     bool text;
 };
 
+// Failing cases print by name.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class IsTextFileCases : public FormHelpers, public testing::WithParamInterface<TextCase> {};
 
 TEST_P(IsTextFileCases, LooksAtTheFirst1024Bytes)
@@ -229,6 +236,9 @@ struct SplitCase {
     std::vector<std::string> fields;
 };
 
+// Failing cases print by name.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitTextCases : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTextCases, GivesTheFieldsFromIndexOne)
@@ -260,6 +270,9 @@ struct FieldCase {
     int16_t n;
     std::string field;
 };
+
+// Failing cases print by name.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class GetFieldCases : public testing::TestWithParam<FieldCase> {};
 

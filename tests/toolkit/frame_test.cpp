@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/runtime/app.h"
@@ -330,6 +331,9 @@ struct StackCase {
     int16_t pointer;
     int16_t depth;
 };
+
+// Failing cases print by name.
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
 
 class PointerStack : public toolkittest::ToolkitTest, public testing::WithParamInterface<StackCase> {};
 
