@@ -168,6 +168,8 @@ void LoadDialogServer()
     step([] { DialogService().setOwner(mainWindowHandle()); });
     step([] { DialogService().setUserInstance(vb::App().hInstance); });
     DialogServiceReady = true;
+    // Leaving the routine clears what its ignored steps left, as leaving any trapped routine does.
+    vb::Err().Clear();
 }
 
 void ReleaseDialogServer()
@@ -205,6 +207,7 @@ void ShowDialog(int16_t action)
             DialogService().setInitDir(ExtractDir(chosen));
     });
     step([] { DialogService().setOwner(mainWindowHandle()); });
+    vb::Err().Clear();
 }
 
 bool FileExists(const std::string& path)
