@@ -161,6 +161,7 @@ void frmMain::Form_Load()
         {0, [&] { Check1[0]->setValue(1); }},
         {0, [&] { File1->setListIndex(0); }},
     });
+    vb::Err().Clear();  // an error skipped here ends with the procedure
 }
 
 // The layout is fixed.
@@ -171,6 +172,7 @@ void frmMain::Drive1_Change()
     vb::TrapRunner trap;
     trap.onErrorResumeNext();
     trap.run({{0, [&] { Dir1->setPath(Drive1->Drive()); }}});
+    vb::Err().Clear();
 }
 
 void frmMain::Dir1_Change()
@@ -210,6 +212,7 @@ void frmMain::Command1_Click()
              if (!done) Text2->setText(fileFacts(Text1->Text()));
          }},
     });
+    vb::Err().Clear();
 }
 
 void frmMain::Command2_Click()
@@ -226,7 +229,10 @@ void frmMain::Command2_Click()
     trap.run({
         {0, [&] { answer = ui::InputBox(kFindPrompt, vb::App().Title, ""); }},
     });
-    if (answer.empty()) return;
+    if (answer.empty()) {
+        vb::Err().Clear();
+        return;
+    }
     trap.run({
         {0, [&] { Text1->setText(answer); }},
         {0, [&] { Text2->setText(""); }},
@@ -257,6 +263,7 @@ void frmMain::Command2_Click()
                         ui::vbCritical);
          }},
     });
+    vb::Err().Clear();
 }
 
 void frmMain::Check1_Click(int16_t /*Index*/)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/runtime/app.h"
+#include "platform/runtime/err.h"
 #include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "tests/support/fake_locale.h"
@@ -177,6 +178,7 @@ TEST_F(ViewerWindowTest, CheckAsksForANameAndReportsOneThatIsNotThere)
         EXPECT_EQ(lastBox().style, row.style);
         EXPECT_EQ(lastBox().title, "Tarnwick Bulwark");
         EXPECT_EQ(form->Text2->Text(), before);
+        EXPECT_EQ(vb::Err().Number, 0) << "a skipped error outlives Check: " << row.path;
     }
     EXPECT_EQ(boxes->shown().size(), std::size(rows));
 }
