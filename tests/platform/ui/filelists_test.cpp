@@ -160,9 +160,11 @@ TEST_F(FileListsTest, TheUsersChoiceOfAFileRaisesClick)
     files->setPattern("*.dll");
     Names clicked;
     files->onClick = [&] { clicked.push_back(files->FileName()); };
+    files->onDblClick = [&] { clicked.push_back("open " + files->FileName()); };
     files->setCurrentRow(1);
     files->setCurrentRow(1);
-    EXPECT_EQ(clicked, Names{"Lib.DLL"});
+    emit files->itemActivated(files->item(1));  // double click or Enter
+    EXPECT_EQ(clicked, (Names{"Lib.DLL", "open Lib.DLL"}));
     EXPECT_EQ(errorOf([&] { files->setListIndex(2); }), 380);
     EXPECT_EQ(files->ListIndex(), 1);
 }
