@@ -199,21 +199,19 @@ void DriveListBox::Refresh()
 
 void DriveListBox::setDrive(const std::string& path)
 {
-    std::error_code error;
-    const std::string absolute =
-        path.empty() ? std::string()
-                     : fs::absolute(fs::path(path), error).lexically_normal().string();
-    // The deepest drive whose mount point holds the path.
-    auto holds = [&](const std::string& root) {
-        if (root == "/") return !absolute.empty() && absolute.front() == '/';
-        return absolute.compare(0, root.size(), root) == 0 &&
-               (absolute.size() == root.size() || absolute[root.size()] == '/');
+    // The mounted file system that holds the path; when that is no drive (a tmpfs), the deepest
+    // drive whose mount point holds it.
+    const std::string root = win::driveRootOf(path);
+    auto holds = [&](const std::string& drive) {
+        if (drive == "/") return true;
+        return root.compare(0, drive.size(), drive) == 0 &&
+               (root.size() == drive.size() || root[drive.size()] == '/');
     };
     auto best = [&]() {
         int row = -1;
         for (int i = 0; i < count(); ++i) {
-            const std::string root = List(i);
-            if (holds(root) && (row < 0 || root.size() > List(row).size())) row = i;
+            const std::string drive = List(i);
+            if (holds(drive) && (row < 0 || drive.size() > List(row).size())) row = i;
         }
         return row;
     };
