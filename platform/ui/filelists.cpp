@@ -382,7 +382,7 @@ void FileListBox::setPattern(const std::string& pattern)
 
 std::string FileListBox::List(int32_t index) const
 {
-    return index >= 0 && index < count() ? item(index)->text().toStdString() : std::string();
+    return index >= 0 && index < ListCount() ? m_names[static_cast<size_t>(index)] : std::string();
 }
 
 void FileListBox::setListIndex(int32_t index)
@@ -408,8 +408,11 @@ void FileListBox::fill()
 {
     Quiet quiet(m_quiet);
     clear();
-    for (const std::string& name : entriesOf(m_path, EntryKind::File)) {
-        if (matchesFilePattern(name, m_pattern)) addItem(qs(name));
+    m_names.clear();
+    for (std::string& name : entriesOf(m_path, EntryKind::File)) {
+        if (!matchesFilePattern(name, m_pattern)) continue;
+        addItem(qs(name));
+        m_names.push_back(std::move(name));
     }
     m_listIndex = -1;
 }

@@ -113,7 +113,9 @@ public:
     // A new pattern lists again and raises PatternChange.
     void setPattern(const std::string& pattern);
 
-    int32_t ListCount() const { return count(); }
+    int32_t ListCount() const { return static_cast<int32_t>(m_names.size()); }
+    // A file's name as the file system spells it (bytes that are no UTF-8 included); "" out of
+    // range.
     std::string List(int32_t index) const;
     int32_t ListIndex() const { return m_listIndex; }
     // -1 .. ListCount-1 (380 otherwise); a change raises Click.
@@ -134,6 +136,7 @@ private:
 
     std::string m_path;
     std::string m_pattern = "*.*";
+    std::vector<std::string> m_names;  // as the file system spells them, whatever the rows show
     int32_t m_listIndex = -1;
     bool m_quiet = false;
 };

@@ -153,6 +153,22 @@ TEST_F(FileListsTest, AMissingFolderIsPathNotFoundAndChangesNothing)
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(FileListsTest, NamesThatAreNoUtf8AreGivenBackAsStored)
+{
+    const std::string latin1 = "\xE9t\xE9.dll";  // "été.dll" written by an older system
+    touch(tree / "alpha" / latin1);
+    fs::create_directory(tree / "alpha" / "d\xE9j\xE0");
+    auto* files = new ui::FileListBox(form, "File1");
+    auto* folders = new ui::DirListBox(form, "Dir1");
+    files->setPath(root + "/alpha");
+    folders->setPath(root + "/alpha");
+    EXPECT_EQ(namesOf(*files), (Names{"inner.dll", latin1}));
+    files->setListIndex(1);
+    EXPECT_EQ(files->FileName(), latin1);
+    ASSERT_EQ(folders->ListCount(), 1);
+    EXPECT_EQ(folders->List(0), root + "/alpha/d\xE9j\xE0");
+}
+
 TEST_F(FileListsTest, TheUsersChoiceOfAFileRaisesClick)
 {
     auto* files = new ui::FileListBox(form, "File1");
