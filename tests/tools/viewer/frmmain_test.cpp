@@ -258,6 +258,26 @@ TEST_F(ViewerWindowTest, ChangingFolderFollowsWithTheFileListAndCaption)
     EXPECT_EQ(form->Caption(), " - Tarnwick Bulwark");
 }
 
+TEST_F(ViewerWindowTest, TheFolderListFollowsTheDriveUnlessItCannotBeRead)
+{
+    system.mounts = {{"/", "ext4", false},
+                     {tree.win(), "ext4", false},
+                     {tree.win() + "-gone", "nfs4", false}};
+    form->Drive1->Refresh();
+    ASSERT_EQ(form->Drive1->ListCount(), 3);
+
+    emit form->Drive1->activated(1);  // the user's choice
+    EXPECT_EQ(form->Dir1->Path(), tree.win());
+    EXPECT_EQ(form->File1->Path(), tree.win());
+
+    emit form->Drive1->activated(2);
+    EXPECT_EQ(form->Drive1->Drive(), tree.win() + "-gone");
+    EXPECT_EQ(form->Dir1->Path(), tree.win());
+    EXPECT_EQ(vb::Err().Number, 0);
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_EQ(reports(), "");
+}
+
 TEST_F(ViewerWindowTest, HelpOpensAtTheWindowsContextAboutShowsAndExitEnds)
 {
     form->mnuHelpMe->onClick();
