@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/runtime/app.h"
+#include "platform/ui/colours.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
@@ -95,6 +96,38 @@ TEST_F(FormHelpers, CenterFormOfAHiddenMainWindowCentresOnTheScreen)
     EXPECT_DOUBLE_EQ(form->Left(), (15360 - 3000) / 2);
     EXPECT_DOUBLE_EQ(form->Top(), (11520 - 3000) / 2);
     EXPECT_EQ(reports(), "");
+}
+
+TEST_F(FormHelpers, CenterOverMainNeedsALoadedMainWindowButNotAVisibleOne)
+{
+    ui::Form* form = formOf("frmAbout", 3000, 3000);
+    EXPECT_EQ(testsupport::errorOf([&] { CenterOverMain(*form); }), 91);
+    ui::Form* main = formOf("frmMain", 9000, 6000);
+    main->Move(1500, 1500);
+    main->Load();
+    CenterOverMain(*form);
+    EXPECT_DOUBLE_EQ(form->Left(), 4500);
+    EXPECT_DOUBLE_EQ(form->Top(), 3000);
+}
+
+TEST_F(FormHelpers, Draw3DFrameDrawsShadowAboveAndRightAndHighlightBelowAndLeft)
+{
+    ui::Form* form = formOf("frmPrintOptions", 6000, 4000);
+    auto* list = new ui::ListBox(form, "List1");
+    list->setGeometry(40, 30, 100, 50);
+    Draw3DFrame(*list);
+    auto line = [&](int16_t index) -> ui::Line& {
+        return dynamic_cast<ui::Line&>(ui::controlArrayItem(*form, "List1_3d", index));
+    };
+    // Pixels of the container: from (left - 10, top - 5) round the control, 10 left and 5 up.
+    EXPECT_EQ(line(0).geometry(), QRect(30, 25, 101, 1));
+    EXPECT_EQ(line(1).geometry(), QRect(130, 25, 1, 51));
+    EXPECT_EQ(line(2).geometry(), QRect(30, 75, 101, 1));
+    EXPECT_EQ(line(3).geometry(), QRect(30, 25, 1, 51));
+    EXPECT_EQ(line(0).BorderColor(), ui::vbButtonShadow);
+    EXPECT_EQ(line(1).BorderColor(), ui::vbButtonShadow);
+    EXPECT_EQ(line(2).BorderColor(), ui::vb3DHighlight);
+    EXPECT_EQ(line(3).BorderColor(), ui::vb3DHighlight);
 }
 
 TEST_F(FormHelpers, SetFormFontBoldFollowsTheRunningWindows)
