@@ -15,6 +15,7 @@ BULWARK_RUN_DIR="$work/build-run" "$top/scripts/run" no_such_program >"$work/out
 grep -q "there is no program named 'no_such_program'" "$work/out" || fail "no word of the unknown name"
 grep -Eq '^  bulwark_viewer +\(console\)$' "$work/out" || fail "bulwark_viewer is not listed as a console program"
 grep -Eq '^  bulwshow32 *$' "$work/out" || fail "the demonstration program is not listed"
+grep -Eq '^  stampview32 *$' "$work/out" || fail "the file-version viewer is not listed"
 
 # Nothing was built: the list comes from the configured folder alone.
 if find "$work/build-run" -name '*.o' | grep -q .; then fail "it compiled something"; fi

@@ -1,0 +1,64 @@
+#pragma once
+// frmMain, the file-version viewer's window: drive, folder and file lists filtered by file type,
+// and the facts (name, version, time stamp, size) of the chosen file or of a name looked up in
+// the system and Windows directories.
+//
+// Places and sizes are in twips.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/filelists.h"
+#include "platform/ui/form.h"
+#include "toolkit/toolframe.h"
+
+namespace stampview {
+
+// The window's help context.
+inline constexpr int32_t kHelpContext = 1200;
+
+// The tool's start-up routine: the help file beside the executable, the hourglass, and the splash
+// window, which loads and shows frmMain.
+void Main();
+
+class frmMain : public ToolMainForm {
+public:
+    frmMain();
+
+    // ---- controls --------------------------------------------------------------------------
+    ui::DriveListBox* Drive1 = nullptr;
+    ui::DirListBox* Dir1 = nullptr;
+    ui::FileListBox* File1 = nullptr;
+    ui::TextBox* Text1 = nullptr;                // the path of the file to check
+    ui::TextBox* Text2 = nullptr;                // the result area
+    std::array<ui::CheckBox*, 5> Check1{};       // the type boxes
+    ui::CheckBox* AllMask = nullptr;             // "&All"
+    ui::CommandButton* Command1 = nullptr;       // "&Check", never shown
+    ui::CommandButton* Command2 = nullptr;       // "F&ind"
+    ui::Menu* mnuFile = nullptr;
+    ui::Menu* mnuExit = nullptr;
+    ui::Menu* mnuHelp = nullptr;
+    ui::Menu* mnuHelpMe = nullptr;
+    ui::Menu* mnuSep = nullptr;
+    ui::Menu* mnuAbout = nullptr;
+
+protected:
+    void Form_Load() override;
+    void Form_Resize() override;
+
+private:
+    void createControls();
+    void createMenus();
+    void connectHandlers();
+
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Check1_Click(int16_t Index);
+    void AllMask_Click();
+};
+
+}  // namespace stampview
