@@ -1,5 +1,6 @@
 #include "platform/debug/proctap.h"
 
+#include "tests/support/backend_scope.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -429,6 +431,24 @@ TEST_F(ProcTapTest, StopDuringAStormOfLoadsLetsTheProgramFinishUntraced)
     EXPECT_FALSE(ended);
 }
 
+TEST_F(ProcTapTest, StopFreesEveryThreadOfEveryProcessWithItsBreakpointRemoved)
+{
+    // Two processes of three threads each, all loading: each must be let go without the int3,
+    // or the forked child dies of it and the parent writes no "done".
+    testsupport::TempFolder folder{"proctap"};
+    fs::path done = folder / "done";
+    ::setenv("TAPEE_DONE", done.c_str(), 1);
+    auto error = start(tapee, {"tangle", "1500", plugin(1)});
+    ::unsetenv("TAPEE_DONE");
+    ASSERT_FALSE(error);
+    pid_t pid = tap.programId();
+    ASSERT_TRUE(spinUntil([this] { return ofKind("Unload").size() >= 30; }));
+    tap.Stop();
+    EXPECT_EQ(tracedOrStoppedByUs(), std::vector<pid_t>{});
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30)));
+    EXPECT_TRUE(fs::exists(done));
+}
+
 TEST_F(ProcTapTest, StopWithNothingRunningIsHarmlessAndRunCanFollow)
 {
     tap.Stop();
@@ -466,6 +486,74 @@ TEST_F(ProcTapTest, APathIsCutToTheBuffer)
     EXPECT_EQ(tap.processFileName(task, 11), full.substr(0, 10));
     EXPECT_EQ(tap.processFileName(task + 1), "");
     EXPECT_EQ(tap.moduleFileName(12345), "");
+}
+
+// System calls that fail on demand, the rest real.
+class FailingCalls : public win::DebugCalls {
+public:
+    bool failFork = false;
+    int failRequest = -1;
+    pid_t fork() override
+    {
+        if (failFork) {
+            errno = EAGAIN;
+            return -1;
+        }
+        return win::DebugCalls::fork();
+    }
+    long ptrace(int request, pid_t pid, void* addr, void* data) override
+    {
+        if (request == failRequest) {
+            errno = EIO;
+            return -1;
+        }
+        return win::DebugCalls::ptrace(request, pid, addr, data);
+    }
+};
+
+using FailingCallsScope = testsupport::BackendScope<FailingCalls, win::DebugCalls, &win::setDebugCalls>;
+
+TEST_F(ProcTapTest, AFailedForkOrTraceSetupIsAReasonAndLeavesNoProgram)
+{
+    {
+        FailingCallsScope calls;
+        calls->failFork = true;
+        auto error = start(tapee, {"exit", "0"});
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->error, EAGAIN);
+        EXPECT_NE(error->message().find("fork"), std::string::npos);
+    }
+    {
+        FailingCallsScope calls;
+        calls->failRequest = PTRACE_SETOPTIONS;
+        auto error = start(tapee, {"sleep"});
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->error, EIO);
+    }
+    spinUntil([] { return false; }, 100);
+    EXPECT_TRUE(seen.empty()) << describe(seen);
+}
+
+TEST_F(ProcTapTest, WithoutItsBreakpointTheRunStillReportsProcessesAndFaults)
+{
+    FailingCallsScope calls;
+    calls->failRequest = PTRACE_POKEDATA;
+    ASSERT_TRUE(runToEnd(tapee, {"crash", "intdiv"}));
+    SCOPED_TRACE(describe(seen));
+    EXPECT_TRUE(ofKind("Load").empty());
+    EXPECT_EQ(ofKind("Start").size(), 1u);
+    EXPECT_EQ(ofKind("End").size(), 1u);
+    ASSERT_EQ(ofKind("Exception").size(), 1u);
+    EXPECT_EQ(ofKind("Exception")[0].code, 0xC0000094u);
+}
+
+TEST_F(ProcTapTest, AFaultWhoseDetailsCannotBeReadIsPassedOverAndTheProgramEnds)
+{
+    FailingCallsScope calls;
+    calls->failRequest = PTRACE_GETSIGINFO;
+    ASSERT_TRUE(runToEnd(tapee, {"crash", "ill"}));
+    EXPECT_TRUE(ofKind("Exception").empty()) << describe(seen);
+    EXPECT_EQ(seen.back().kind, "End");
 }
 
 TEST(ProcTapExitKill, AProgramDoesNotOutliveACrashedTool)

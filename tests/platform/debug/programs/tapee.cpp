@@ -3,6 +3,9 @@
 //                         to REPORT, then unload them in reverse order
 //   storm ROUNDS LIB...   load and unload the libraries ROUNDS times, then write "done" to the
 //                         file named by TAPEE_DONE, if set
+//   tangle MS LIB         fork; in both processes three threads load and unload LIB for MS
+//                         milliseconds; the parent waits for the child and writes "done" to
+//                         TAPEE_DONE when the child ended well
 //   namespace LIB         load LIB into a new linker namespace and unload it
 //   fork                  fork a child that exits at once; wait for it
 //   forkexec PROG ARGS... fork a child that executes PROG with ARGS; wait for it
@@ -145,6 +148,35 @@ int main(int argc, char** argv)
             }
         }
         if (const char* done = std::getenv("TAPEE_DONE")) {
+            FILE* f = std::fopen(done, "w");
+            if (f) {
+                std::fputs("done", f);
+                std::fclose(f);
+            }
+        }
+        return 0;
+    }
+    if (mode == "tangle") {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[2]));
+        const char* library = argv[3];
+        pid_t child = fork();
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; ++i)
+            threads.emplace_back([&] {
+                while (std::chrono::steady_clock::now() < until) {
+                    void* h = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+                    if (h)
+                        dlclose(h);
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        if (child == 0)
+            _exit(0);
+        int status;
+        waitpid(child, &status, 0);
+        const char* done = std::getenv("TAPEE_DONE");
+        if (done && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             FILE* f = std::fopen(done, "w");
             if (f) {
                 std::fputs("done", f);
