@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace win {
 
@@ -40,6 +41,27 @@ ssize_t DebugCalls::readMemory(pid_t pid, std::uint64_t address, void* buffer, s
     iovec local{buffer, size};
     iovec remote{reinterpret_cast<void*>(address), size};
     return ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+}
+
+ssize_t DebugCalls::readMemoryRanges(pid_t pid, const MemoryRange* ranges, std::size_t count)
+{
+    std::vector<iovec> local(count);
+    std::vector<iovec> remote(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        local[i] = {ranges[i].buffer, ranges[i].size};
+        remote[i] = {reinterpret_cast<void*>(ranges[i].address), ranges[i].size};
+    }
+    return ::process_vm_readv(pid, local.data(), count, remote.data(), count, 0);
+}
+
+std::size_t wholeRanges(const MemoryRange* ranges, std::size_t count, ssize_t bytes)
+{
+    std::size_t whole = 0;
+    while (whole < count && bytes >= static_cast<ssize_t>(ranges[whole].size)) {
+        bytes -= static_cast<ssize_t>(ranges[whole].size);
+        ++whole;
+    }
+    return whole;
 }
 
 namespace {

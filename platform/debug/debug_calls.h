@@ -10,6 +10,16 @@
 
 namespace win {
 
+// One range of a traced process's memory and where its bytes go.
+struct MemoryRange {
+    std::uint64_t address = 0;
+    void* buffer = nullptr;
+    std::size_t size = 0;
+};
+
+// The number of ranges, from the first, that a read of count bytes filled completely.
+std::size_t wholeRanges(const MemoryRange* ranges, std::size_t count, ssize_t bytes);
+
 // A failed step and why: the errno it met and what it was doing.
 struct DebugError {
     int error = 0;
@@ -28,6 +38,9 @@ public:
     virtual int tgkill(pid_t tgid, pid_t tid, int signal);
     // process_vm_readv of one range; the count of bytes read.
     virtual ssize_t readMemory(pid_t pid, std::uint64_t address, void* buffer, std::size_t size);
+    // process_vm_readv of several ranges in one call, stopping at the first range that cannot
+    // be read; the count of bytes read.
+    virtual ssize_t readMemoryRanges(pid_t pid, const struct MemoryRange* ranges, std::size_t count);
 };
 
 // The calls in use (the real ones unless a test installed others).

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace win {
@@ -151,6 +153,69 @@ std::optional<std::uint64_t> fileBaseAt(const std::vector<MemoryRegion>& map,
             break;
     }
     return map[index].start;
+}
+
+// ---- One region at a time ----
+
+namespace {
+
+// The kernel's request and its argument, as its header gives them (older C libraries' headers
+// lack them).
+struct ProcmapQuery {
+    std::uint64_t size;
+    std::uint64_t queryFlags;
+    std::uint64_t queryAddress;
+    std::uint64_t vmaStart;
+    std::uint64_t vmaEnd;
+    std::uint64_t vmaFlags;
+    std::uint64_t vmaPageSize;
+    std::uint64_t vmaOffset;
+    std::uint64_t inode;
+    std::uint32_t devMajor;
+    std::uint32_t devMinor;
+    std::uint32_t vmaNameSize;
+    std::uint32_t buildIdSize;
+    std::uint64_t vmaNameAddress;
+    std::uint64_t buildIdAddress;
+};
+static_assert(sizeof(ProcmapQuery) == 104);
+constexpr unsigned long procmapQuery = _IOWR('f', 17, ProcmapQuery);
+constexpr std::uint64_t fileBackedOnly = 0x20;
+
+}  // namespace
+
+MapQuery::MapQuery(pid_t pid)
+    : m_fd(::open(("/proc/" + std::to_string(pid) + "/maps").c_str(), O_RDONLY | O_CLOEXEC))
+{
+}
+
+MapQuery::~MapQuery()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<std::string> MapQuery::filePathAt(std::uint64_t address)
+{
+    if (m_fd < 0 || !m_supported)
+        return std::nullopt;
+    char name[4096];
+    ProcmapQuery query{};
+    query.size = sizeof query;
+    query.queryFlags = fileBackedOnly;
+    query.queryAddress = address;
+    query.vmaNameSize = sizeof name;
+    query.vmaNameAddress = reinterpret_cast<std::uint64_t>(name);
+    if (::ioctl(m_fd, procmapQuery, &query) != 0) {
+        if (errno == ENOENT)
+            return std::string{};  // no file there: anonymous memory, the vDSO
+        if (errno == ENOTTY || errno == EINVAL || errno == E2BIG)
+            m_supported = false;
+        return std::nullopt;
+    }
+    if (query.vmaNameSize == 0 || name[0] != '/')
+        return std::string{};
+    return std::string(name, strnlen(name, std::min<std::size_t>(query.vmaNameSize, sizeof name)));
 }
 
 }  // namespace win

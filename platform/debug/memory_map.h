@@ -41,6 +41,26 @@ std::string filePathAt(const std::vector<MemoryRegion>& map, std::uint64_t addre
 std::optional<std::uint64_t> fileBaseAt(const std::vector<MemoryRegion>& map,
                                         std::uint64_t address);
 
+// Asks the kernel for the one region holding an address (the PROCMAP_QUERY request on
+// /proc/PID/maps, Linux 6.11 and later) instead of reading the whole map: a module load in a
+// program with many libraries costs one call, not a map of hundreds of lines.
+class MapQuery {
+public:
+    // Opens the map of the process's current image; after an exec a new query is needed.
+    explicit MapQuery(pid_t pid);
+    ~MapQuery();
+    MapQuery(const MapQuery&) = delete;
+    MapQuery& operator=(const MapQuery&) = delete;
+
+    // The path of the file mapped at address ("" when none is); nullopt when the kernel cannot
+    // answer this way, and the whole map must be read.
+    std::optional<std::string> filePathAt(std::uint64_t address);
+
+private:
+    int m_fd = -1;
+    bool m_supported = true;
+};
+
 // A whole /proc file (or any file) as text; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);
 

@@ -88,7 +88,22 @@ struct Process {
     std::uint64_t originalWord = 0;  // the word at hook before the int3 went in
     // The modules of each namespace, by the address of the namespace's r_debug.
     std::map<std::uint64_t, std::vector<Module>> namespaces;
+    std::uint64_t programNode = 0;  // the main namespace's first link map: the program's
+    // Opened on the first module of an image; each image (and each process) needs its own.
+    std::shared_ptr<MapQuery> mapQuery;
 };
+
+// The public head of a link map.
+struct LinkEntry {
+    std::uint64_t address;  // l_addr: the load bias
+    std::uint64_t name;
+    std::uint64_t dynamic;
+    std::uint64_t next;
+    std::uint64_t previous;
+};
+static_assert(sizeof(LinkEntry) == offsetof(link_map, l_prev) + sizeof(link_map*));
+// process_vm_readv takes at most this many ranges (IOV_MAX).
+constexpr std::size_t maxRanges = 1024;
 
 struct Task {
     pid_t process = 0;
@@ -138,8 +153,16 @@ struct TraceSession::State {
     void execDone(pid_t pid);
     void arm(Process& process);
     bool onHook(pid_t tid, Process& process);
-    void syncModules(pid_t tid, Process& process);
+    // The main namespace's r_debug and the link maps known in it, read at the hook together
+    // with the return address.
+    struct FirstList {
+        r_debug_extended header{};
+        std::map<std::uint64_t, LinkEntry> nodes;
+    };
+    void syncModules(pid_t tid, Process& process, const FirstList& firstList);
     void reportFault(pid_t tid, Process& process, int signal);
+    std::map<std::uint64_t, LinkEntry> prefetch(pid_t tid, const std::vector<Module>& known,
+                                                std::uint64_t head);
     void haltAndDetach();
     void detachProcess(Process& process);
     void finish();
@@ -360,6 +383,7 @@ Task& TraceSession::State::adopt(pid_t tid)
         if (from != processes.end()) {
             child = from->second;
             child.started = false;
+            child.mapQuery.reset();
         }
         child.id = tgid;
         processes[tgid] = std::move(child);
@@ -480,6 +504,8 @@ void TraceSession::State::execDone(pid_t pid)
     process.debugList = 0;
     process.hook = 0;
     process.namespaces.clear();
+    process.programNode = 0;
+    process.mapQuery.reset();
     process.image = readLink("/proc/" + std::to_string(pid) + "/exe");
     emit(DebugEvent{DebugEvent::Kind::StartProcess, static_cast<std::uint32_t>(pid), 0,
                     process.image, pid});
@@ -522,31 +548,76 @@ bool TraceSession::State::onHook(pid_t tid, Process& process)
     user_regs_struct regs{};
     if (calls.ptrace(PTRACE_GETREGS, tid, nullptr, &regs) != 0 || regs.rip != process.hook + 1)
         return false;
+    // Everything the stop needs is read in one call: the return address, the main namespace's
+    // r_debug, and the link maps seen there last time (the program's own first).
+    std::uint64_t returnAddress = 0;
+    FirstList firstList;
+    const std::vector<Module>& known = process.namespaces[process.debugList];
+    std::vector<LinkEntry> entries(std::min(known.size() + 1, maxRanges - 2));
+    std::vector<MemoryRange> ranges;
+    ranges.push_back({regs.rsp, &returnAddress, sizeof returnAddress});
+    ranges.push_back({process.debugList, &firstList.header, sizeof firstList.header});
+    if (process.programNode != 0)
+        ranges.push_back({process.programNode, &entries[0], sizeof(LinkEntry)});
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i)
+        ranges.push_back({known[i].linkMap, &entries[i + 1], sizeof(LinkEntry)});
+    ssize_t n = calls.readMemoryRanges(tid, ranges.data(), ranges.size());
+    std::size_t whole = wholeRanges(ranges.data(), ranges.size(), n);
+    if (whole < 1)
+        return false;
     // The hook is an empty function: returning from it is all it does, so its ret is done here
     // and the int3 never has to be lifted.
-    std::uint64_t returnAddress = 0;
-    if (!readWord(calls, tid, regs.rsp, returnAddress))
-        return false;
     regs.rip = returnAddress;
     regs.rsp += 8;
     if (calls.ptrace(PTRACE_SETREGS, tid, nullptr, &regs) != 0)
         return false;
-    if (!stopping)
-        syncModules(tid, process);
+    if (!stopping && whole >= 2) {
+        for (std::size_t i = 2; i < whole; ++i)
+            firstList.nodes.emplace(ranges[i].address,
+                                    *static_cast<const LinkEntry*>(ranges[i].buffer));
+        process.programNode = reinterpret_cast<std::uint64_t>(firstList.header.base.r_map);
+        syncModules(tid, process, firstList);
+    }
     resume(tid, 0);
     return true;
 }
 
-void TraceSession::State::syncModules(pid_t tid, Process& process)
+std::map<std::uint64_t, LinkEntry> TraceSession::State::prefetch(pid_t tid,
+                                                                const std::vector<Module>& known,
+                                                                std::uint64_t head)
+{
+    std::vector<LinkEntry> entries(std::min(known.size() + 1, maxRanges));
+    std::vector<MemoryRange> ranges;
+    ranges.push_back({head, &entries[0], sizeof(LinkEntry)});
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i)
+        ranges.push_back({known[i].linkMap, &entries[i + 1], sizeof(LinkEntry)});
+    ssize_t n = calls.readMemoryRanges(tid, ranges.data(), ranges.size());
+    std::map<std::uint64_t, LinkEntry> read;
+    std::size_t whole = wholeRanges(ranges.data(), ranges.size(), n);
+    for (std::size_t i = 0; i < whole; ++i)
+        read.emplace(ranges[i].address, entries[i]);
+    return read;
+}
+
+void TraceSession::State::syncModules(pid_t tid, Process& process, const FirstList& firstList)
 {
     std::vector<MemoryRegion> map;
     bool mapRead = false;
+    auto wholeMap = [&]() -> const std::vector<MemoryRegion>& {
+        if (!mapRead) {
+            map = readMemoryMap(tid);
+            mapRead = true;
+        }
+        return map;
+    };
     std::uint64_t listAddress = process.debugList;
     bool first = true;
     for (int space = 0; listAddress != 0 && space < 256; ++space) {
         r_debug_extended list{};
         std::size_t size = sizeof(r_debug_extended);
-        if (calls.readMemory(tid, listAddress, &list, size) != static_cast<ssize_t>(size))
+        if (first)
+            list = firstList.header;
+        else if (calls.readMemory(tid, listAddress, &list, size) != static_cast<ssize_t>(size))
             return;
         std::uint64_t next = list.base.r_version >= 2 ? reinterpret_cast<std::uint64_t>(list.r_next) : 0;
         if (list.base.r_state != r_debug::RT_CONSISTENT) {
@@ -555,20 +626,22 @@ void TraceSession::State::syncModules(pid_t tid, Process& process)
             first = false;
             continue;
         }
-        std::vector<Module> now;
+        std::vector<Module>& before = process.namespaces[listAddress];
         std::uint64_t node = reinterpret_cast<std::uint64_t>(list.base.r_map);
+        auto known = first ? firstList.nodes : prefetch(tid, before, node);
+        std::vector<Module> now;
         for (int count = 0; node != 0 && count < maxLinkMaps; ++count) {
-            link_map entry{};
-            constexpr std::size_t publicPart = offsetof(link_map, l_prev) + sizeof(link_map*);
-            if (calls.readMemory(tid, node, &entry, publicPart) != static_cast<ssize_t>(publicPart))
+            LinkEntry entry{};
+            if (auto found = known.find(node); found != known.end())
+                entry = found->second;
+            else if (calls.readMemory(tid, node, &entry, sizeof entry) != static_cast<ssize_t>(sizeof entry))
                 break;
             // The first entry of the main namespace is the program itself, reported as the
             // process, not as a module.
             if (!(first && count == 0))
-                now.push_back(Module{node, entry.l_addr, reinterpret_cast<std::uint64_t>(entry.l_ld), 0, {}});
-            node = reinterpret_cast<std::uint64_t>(entry.l_next);
+                now.push_back(Module{node, entry.address, entry.dynamic, 0, {}});
+            node = entry.next;
         }
-        std::vector<Module>& before = process.namespaces[listAddress];
         for (const Module& old : before) {
             bool stays = false;
             for (const Module& m : now)
@@ -577,23 +650,24 @@ void TraceSession::State::syncModules(pid_t tid, Process& process)
                 emit(DebugEvent{DebugEvent::Kind::UnloadModule, old.handle, 0, old.path, process.id});
         }
         for (Module& m : now) {
-            const Module* known = nullptr;
+            const Module* seen = nullptr;
             for (const Module& old : before)
                 if (old.sameAs(m))
-                    known = &old;
-            if (known) {
-                m = *known;
+                    seen = &old;
+            if (seen) {
+                m = *seen;
                 continue;
             }
-            if (!mapRead) {
-                map = readMemoryMap(tid);
-                mapRead = true;
-            }
             std::uint64_t inside = m.dynamic != 0 ? m.dynamic : m.loadBias;
-            m.path = filePathAt(map, inside);
+            if (!process.mapQuery)
+                process.mapQuery = std::make_shared<MapQuery>(process.id);
+            if (auto path = process.mapQuery->filePathAt(inside))
+                m.path = std::move(*path);
+            else
+                m.path = filePathAt(wholeMap(), inside);
             std::uint64_t base = m.loadBias;
             if (base == 0) {
-                if (auto fileBase = fileBaseAt(map, inside))
+                if (auto fileBase = fileBaseAt(wholeMap(), inside))
                     base = *fileBase;
             }
             m.handle = static_cast<std::uint32_t>(base);
