@@ -6,8 +6,22 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <deque>
+#include <mutex>
 
 namespace win {
+
+// The tracer thread drops events here and asks the control's thread to deliver only when no
+// delivery is already asked for, so a storm of events costs one wake-up per batch, not one per
+// event. The control's thread takes one event per delivery and asks again while more wait: a
+// handler that opens a modal box still gets the next events in order, inside the box's loop.
+struct ProcTap::Mailbox {
+    std::mutex mutex;
+    std::deque<DebugEvent> events;
+    bool ended = false;
+    bool deliveryAsked = false;
+    bool closed = false;  // the run was stopped: nothing more is taken or delivered
+};
 
 ProcTap::ProcTap(QObject* parent) : QObject(parent) {}
 
@@ -16,25 +30,45 @@ ProcTap::~ProcTap()
     Stop();
 }
 
+void ProcTap::askNext(const std::shared_ptr<Mailbox>& mailbox)
+{
+    // Called with the mailbox locked, from either thread.
+    if (mailbox->deliveryAsked || mailbox->closed)
+        return;
+    mailbox->deliveryAsked = true;
+    QPointer<ProcTap> self{this};
+    std::weak_ptr<Mailbox> weak = mailbox;
+    QMetaObject::invokeMethod(
+        this, [self, weak] {
+            auto box = weak.lock();
+            if (self && box && self->m_mailbox == box)
+                self->deliverNext();
+        },
+        Qt::QueuedConnection);
+}
+
 std::optional<DebugError> ProcTap::Run()
 {
     Stop();
-    unsigned generation = ++m_generation;
-    QPointer<ProcTap> self{this};
-    auto events = [self, generation](DebugEvent event) {
-        // The tracer thread only queues; the control's own thread delivers.
-        QMetaObject::invokeMethod(
-            self, [self, generation, event] { if (self) self->deliver(generation, event); },
-            Qt::QueuedConnection);
+    auto mailbox = std::make_shared<Mailbox>();
+    auto events = [this, mailbox](DebugEvent event) {
+        std::lock_guard lock{mailbox->mutex};
+        if (mailbox->closed)
+            return;
+        mailbox->events.push_back(std::move(event));
+        askNext(mailbox);
     };
-    auto ended = [self, generation] {
-        QMetaObject::invokeMethod(
-            self, [self, generation] { if (self) self->deliverEnd(generation); },
-            Qt::QueuedConnection);
+    auto ended = [this, mailbox] {
+        std::lock_guard lock{mailbox->mutex};
+        mailbox->ended = true;
+        askNext(mailbox);
     };
+    m_mailbox = mailbox;
     auto started = TraceSession::start({ProgramPath, Arguments}, events, ended);
-    if (auto* error = std::get_if<DebugError>(&started))
+    if (auto* error = std::get_if<DebugError>(&started)) {
+        Stop();
         return *error;
+    }
     m_session = std::move(std::get<std::unique_ptr<TraceSession>>(started));
     m_programId = m_session->pid();
     m_running = true;
@@ -43,11 +77,44 @@ std::optional<DebugError> ProcTap::Run()
 
 void ProcTap::Stop()
 {
-    ++m_generation;
     m_running = false;
+    if (m_mailbox) {
+        std::lock_guard lock{m_mailbox->mutex};
+        m_mailbox->closed = true;
+        m_mailbox->events.clear();
+    }
+    // The tracer thread may still be dropping events in: the mailbox goes only once it is done.
     if (m_session) {
         m_session->stop();
         m_session.reset();
+    }
+    m_mailbox.reset();
+}
+
+void ProcTap::deliverNext()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    std::shared_ptr<Mailbox> mailbox = m_mailbox;
+    std::optional<DebugEvent> event;
+    bool endNow = false;
+    {
+        std::lock_guard lock{mailbox->mutex};
+        mailbox->deliveryAsked = false;
+        if (!mailbox->events.empty()) {
+            event = std::move(mailbox->events.front());
+            mailbox->events.pop_front();
+        } else if (mailbox->ended) {
+            mailbox->ended = false;
+            endNow = true;
+        }
+        if (!mailbox->events.empty() || mailbox->ended)
+            askNext(mailbox);
+    }
+    if (event)
+        deliver(*event);
+    if (endNow) {
+        m_running = false;
+        emit RunEnded();
     }
 }
 
@@ -73,10 +140,9 @@ std::string ProcTap::processFileName(std::uint32_t task, std::size_t bufferSize)
     return found == m_taskPaths.end() ? std::string{} : cutToBuffer(found->second, bufferSize);
 }
 
-void ProcTap::deliver(unsigned generation, const DebugEvent& event)
+void ProcTap::deliver(const DebugEvent& event)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (generation != m_generation || !Enabled)
+    if (!Enabled)
         return;
     QString path = QString::fromStdString(event.path);
     switch (event.kind) {
@@ -100,14 +166,6 @@ void ProcTap::deliver(unsigned generation, const DebugEvent& event)
         emit UnhandledException(0, event.code, path);
         break;
     }
-}
-
-void ProcTap::deliverEnd(unsigned generation)
-{
-    if (generation != m_generation)
-        return;
-    m_running = false;
-    emit RunEnded();
 }
 
 }  // namespace win

@@ -65,12 +65,14 @@ signals:
     void RunEnded();
 
 private:
-    void deliver(unsigned generation, const DebugEvent& event);
-    void deliverEnd(unsigned generation);
+    struct Mailbox;
+    void askNext(const std::shared_ptr<Mailbox>& mailbox);
+    void deliverNext();
+    void deliver(const DebugEvent& event);
 
     std::unique_ptr<TraceSession> m_session;
-    // Bumped at each Run and Stop, so events queued by an earlier run are dropped.
-    unsigned m_generation = 0;
+    // Events from the tracer thread wait here for the control's thread.
+    std::shared_ptr<Mailbox> m_mailbox;
     bool m_running = false;
     pid_t m_programId = 0;
     // The path each handle stood for when its latest event was delivered.

@@ -255,6 +255,31 @@ TEST_F(ProcTapTest, ReportsTheProgramItsLibrariesAndTheirUnloads)
     EXPECT_TRUE(ofKind("Exception").empty());
 }
 
+TEST_F(ProcTapTest, EventsGoOnInOrderWhileAHandlerHoldsAModalLoop)
+{
+    // The first load's handler runs a loop of its own, as a message box does, until the run is
+    // over: every later event must arrive inside it, in order.
+    bool nested = false;
+    std::size_t seenBeforeLoop = 0;
+    QObject::connect(&tap, &win::ProcTap::LoadModule, [&] {
+        if (nested)
+            return;
+        nested = true;
+        seenBeforeLoop = seen.size();
+        spinUntil([this] { return ended; });
+    });
+    testsupport::TempFolder folder{"proctap"};
+    ASSERT_TRUE(runToEnd(tapee, {"load", (folder / "bases").string(), plugin(0)}));
+    SCOPED_TRACE(describe(seen));
+    EXPECT_TRUE(nested);
+    EXPECT_GT(seen.size(), seenBeforeLoop + 2);
+    EXPECT_EQ(seen.front().kind, "Start");
+    EXPECT_EQ(seen.back().kind, "End");
+    auto load = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.kind == "Load" && s.path.find("tap_plugin_0") != std::string::npos; });
+    auto unload = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.kind == "Unload"; });
+    EXPECT_LT(load, unload);
+}
+
 TEST_F(ProcTapTest, ResolvesALinkToTheRealFileEvenWithANewlineInItsName)
 {
     testsupport::TempFolder folder{"proctap"};
