@@ -397,7 +397,7 @@ Task& TraceSession::State::adopt(pid_t tid)
 
 void TraceSession::State::handleEvent(pid_t tid, int event)
 {
-    unsigned long message = 0;
+    unsigned long message = 0;  // the new task's id
     switch (event) {
     case PTRACE_EVENT_FORK:
     case PTRACE_EVENT_VFORK:
@@ -410,14 +410,11 @@ void TraceSession::State::handleEvent(pid_t tid, int event)
         }
         break;
     case PTRACE_EVENT_EXEC:
-        if (calls.ptrace(PTRACE_GETEVENTMSG, tid, nullptr, &message) == 0) {
-            pid_t former = static_cast<pid_t>(message);
-            if (former != tid)
-                tasks.erase(former);
-        }
-        // Every other thread of the process is gone with the old image.
+        // After an exec the thread that made it carries the process id (a thread other than
+        // the first takes it over), and every other thread is gone with the old image, the
+        // former id of the exec'ing thread among them.
         for (auto it = tasks.begin(); it != tasks.end();) {
-            if (it->second.process == tasks[tid].process && it->first != tid)
+            if (it->second.process == tid && it->first != tid)
                 it = tasks.erase(it);
             else
                 ++it;

@@ -295,20 +295,27 @@ TEST_F(ProcTapTest, ResolvesALinkToTheRealFileEvenWithANewlineInItsName)
 
 TEST_F(ProcTapTest, AnExecStartsANewImageAndTheEndNamesTheLastOne)
 {
-    ASSERT_TRUE(runToEnd(tapee, {"exec", staticTapee}));
-    SCOPED_TRACE(describe(seen));
-    auto starts = ofKind("Start");
-    auto ends = ofKind("End");
-    ASSERT_EQ(starts.size(), 2u);
-    ASSERT_EQ(ends.size(), 1u);
-    EXPECT_EQ(starts[0].path, realPath(tapee));
-    EXPECT_EQ(starts[1].path, realPath(staticTapee));
-    EXPECT_EQ(starts[1].handle, starts[0].handle);
-    EXPECT_EQ(ends[0].path, realPath(staticTapee));
-    // The static image loads nothing: no module event follows its start.
-    auto second = std::find_if(seen.begin(), seen.end(),
-                               [](const Seen& s) { return s.kind == "Start" && s.path.find("static") != std::string::npos; });
-    EXPECT_TRUE(std::none_of(second, seen.end(), [](const Seen& s) { return s.kind == "Load"; }));
+    // From the first thread, and from another, which takes over the process id.
+    for (const char* mode : {"exec", "threadexec"}) {
+        seen.clear();
+        ended = false;
+        ASSERT_TRUE(runToEnd(tapee, {mode, staticTapee}));
+        SCOPED_TRACE(std::string{mode} + "\n" + describe(seen));
+        auto starts = ofKind("Start");
+        auto ends = ofKind("End");
+        ASSERT_EQ(starts.size(), 2u);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(starts[0].path, realPath(tapee));
+        EXPECT_EQ(starts[1].path, realPath(staticTapee));
+        EXPECT_EQ(starts[1].handle, starts[0].handle);
+        EXPECT_EQ(ends[0].path, realPath(staticTapee));
+        EXPECT_EQ(ends[0].handle, starts[0].handle);
+        // The static image loads nothing: no module event follows its start.
+        auto second = std::find_if(seen.begin(), seen.end(), [](const Seen& s) {
+            return s.kind == "Start" && s.path.find("static") != std::string::npos;
+        });
+        EXPECT_TRUE(std::none_of(second, seen.end(), [](const Seen& s) { return s.kind == "Load"; }));
+    }
 }
 
 TEST_F(ProcTapTest, AStaticProgramGivesProcessEventsOnly)

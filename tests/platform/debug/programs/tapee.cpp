@@ -10,6 +10,7 @@
 //   fork                  fork a child that exits at once; wait for it
 //   forkexec PROG ARGS... fork a child that executes PROG with ARGS; wait for it
 //   exec PROG ARGS...     replace this program by PROG with ARGS
+//   threadexec PROG ARGS… the same, from a second thread
 //   threads N             run N threads that each sleep a little; join them
 //   sleep                 sleep until killed
 //   crash KIND            die of a fault (see crash())
@@ -212,6 +213,11 @@ int main(int argc, char** argv)
     }
     if (mode == "exec") {
         execv(argv[2], argv + 2);
+        return 127;
+    }
+    if (mode == "threadexec") {
+        std::thread second([&] { execv(argv[2], argv + 2); });
+        second.join();
         return 127;
     }
     if (mode == "threads") {
