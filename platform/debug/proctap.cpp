@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <deque>
 #include <mutex>
 
@@ -15,6 +16,9 @@ namespace win {
 // delivery is already asked for, so a storm of events costs one wake-up per batch, not one per
 // event. The control's thread takes one event per delivery and asks again while more wait: a
 // handler that opens a modal box still gets the next events in order, inside the box's loop.
+// How long a busy mailbox waits before it is looked at again, in milliseconds.
+constexpr int pollInterval = 5;
+
 struct ProcTap::Mailbox {
     std::mutex mutex;
     std::deque<DebugEvent> events;
@@ -30,10 +34,10 @@ ProcTap::~ProcTap()
     Stop();
 }
 
-void ProcTap::askNext(const std::shared_ptr<Mailbox>& mailbox)
+void ProcTap::askNext(const std::shared_ptr<Mailbox>& mailbox, bool now)
 {
     // Called with the mailbox locked, from either thread.
-    if (mailbox->deliveryAsked || mailbox->closed)
+    if ((mailbox->deliveryAsked && !now) || mailbox->closed)
         return;
     mailbox->deliveryAsked = true;
     QPointer<ProcTap> self{this};
@@ -61,7 +65,8 @@ std::optional<DebugError> ProcTap::Run()
     auto ended = [this, mailbox] {
         std::lock_guard lock{mailbox->mutex};
         mailbox->ended = true;
-        askNext(mailbox);
+        // The end is told at once, not at the next look of a busy mailbox.
+        askNext(mailbox, true);
     };
     m_mailbox = mailbox;
     auto started = TraceSession::start({ProgramPath, Arguments}, events, ended);
@@ -101,6 +106,7 @@ void ProcTap::deliverNext()
     }
     // Delivers what waits, one event at a time. While events remain a delivery stays asked for,
     // so a handler's modal loop takes up the stream where this one was interrupted.
+    bool delivered = false;
     while (m_mailbox == mailbox) {
         std::optional<DebugEvent> event;
         bool endNow = false;
@@ -113,11 +119,25 @@ void ProcTap::deliverNext()
                 mailbox->ended = false;
                 endNow = true;
             } else {
+                if (delivered && !mailbox->deliveryAsked) {
+                    // Events are coming fast: look again shortly instead of having the tracer
+                    // thread wake this one for each, which would take turns from the traced
+                    // program on a busy machine. A quiet mailbox goes back to being woken.
+                    mailbox->deliveryAsked = true;
+                    QPointer<ProcTap> self{this};
+                    std::weak_ptr<Mailbox> weak = mailbox;
+                    QTimer::singleShot(pollInterval, this, [self, weak] {
+                        auto box = weak.lock();
+                        if (self && box && self->m_mailbox == box)
+                            self->deliverNext();
+                    });
+                }
                 return;
             }
             if (!mailbox->events.empty() || mailbox->ended)
                 askNext(mailbox);
         }
+        delivered = true;
         if (event)
             deliver(*event);
         if (endNow) {

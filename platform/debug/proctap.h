@@ -66,7 +66,7 @@ signals:
 
 private:
     struct Mailbox;
-    void askNext(const std::shared_ptr<Mailbox>& mailbox);
+    void askNext(const std::shared_ptr<Mailbox>& mailbox, bool now = false);
     void deliverNext();
     void deliver(const DebugEvent& event);
 

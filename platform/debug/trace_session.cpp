@@ -140,10 +140,21 @@ struct TraceSession::State {
     bool stopping = false;
     bool rootDetached = false;
 
+    // Events wait here until the stop that raised them is over and the program runs again, so
+    // handing them on never holds up the traced program.
+    std::vector<DebugEvent> pending;
+
     void emit(DebugEvent event)
     {
         if (!stopping)
+            pending.push_back(std::move(event));
+    }
+
+    void flush()
+    {
+        for (DebugEvent& event : pending)
             events(std::move(event));
+        pending.clear();
     }
 
     std::variant<pid_t, DebugError> spawn();
@@ -312,6 +323,7 @@ void TraceSession::State::run(std::promise<std::optional<DebugError>> started)
     started.set_value(std::nullopt);
     execDone(root);
     resume(root, 0);
+    flush();
     traceLoop();
     finish();
 }
@@ -333,6 +345,7 @@ void TraceSession::State::traceLoop()
 {
     while (!tasks.empty()) {
         if (stopRequested) {
+            pending.clear();
             haltAndDetach();
             return;
         }
@@ -344,6 +357,7 @@ void TraceSession::State::traceLoop()
             return;  // no traced child left (ECHILD), or the wait itself broke
         }
         handleStatus(tid, status);
+        flush();
     }
 }
 
