@@ -171,11 +171,13 @@ struct TraceSession::State {
     bool onHook(pid_t tid, Process& process);
     // firstHeader: the main namespace's r_debug, read at the hook with the return address.
     void syncModules(pid_t tid, Process& process, const r_debug_extended& firstHeader);
-    // The link maps of a namespace in list order, from the node after `from` (or from head
-    // when from is 0), the program's own entry left out.
+    // Appends the link maps from node on, in list order, to out (the first left out when
+    // skipFirst: the program's own); nodes in known are not read again. False when a node
+    // cannot be read.
     bool walk(pid_t tid, std::uint64_t node, const std::map<std::uint64_t, LinkEntry>& known,
               bool skipFirst, std::vector<Module>& out);
     void reportFault(pid_t tid, Process& process, int signal);
+    // The head and the link maps seen last time, read in one call, by address.
     std::map<std::uint64_t, LinkEntry> prefetch(pid_t tid, const std::vector<Module>& known,
                                                 std::uint64_t head);
     void haltAndDetach();
