@@ -1,6 +1,9 @@
 #include "platform/debug/memory_map.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +70,33 @@ TEST(MemoryMap, ReadsThisProcessesOwnMap)
     // This function's code lies in the test program's file.
     auto here = reinterpret_cast<std::uint64_t>(&win::parseMemoryMap);
     EXPECT_FALSE(win::filePathAt(map, here).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoryMap, TheOneRegionQueryAgreesWithTheWholeMap)
+{
+    auto map = win::readMemoryMap(getpid());
+    win::MapQuery query{getpid()};
+    int anonymous = 0;
+    for (const win::MemoryRegion& region : map) {
+        auto answer = query.filePathAt(region.start);
+        if (!answer) {
+            // Kernels before 6.11 answer no single-region queries; the whole map is read there.
+            utsname name{};
+            uname(&name);
+            int major = 0, minor = 0;
+            std::sscanf(name.release, "%d.%d", &major, &minor);
+            ASSERT_TRUE(major < 6 || (major == 6 && minor < 11)) << name.release;
+            GTEST_SKIP() << name.release;
+        }
+        SCOPED_TRACE(region.name);
+        EXPECT_EQ(*answer, win::filePathAt(map, region.start));
+        anonymous += answer->empty();
+    }
+    EXPECT_GT(anonymous, 0);  // the stack, the heap and the vDSO at least
 }
 
 }  // namespace
