@@ -84,6 +84,72 @@ int16_t LastInStr(const std::string& text, const std::string& character);
 // folder; a file in the root of a drive gets the current folder. Any run-time error ends it
 // silently, the arguments keeping what they held then.
 void SplitPath(std::string& path, std::string& drive, std::string& dir);
+
+// ================================================================================================
+// Form, file and text helpers
+// ================================================================================================
+
+#include <vector>
+
+namespace ui {
+class Control;
+class Form;
+class ListBox;
+}  // namespace ui
+
+// ---- forms ------------------------------------------------------------------------------------
+// Positions are 32-bit twips throughout: a second monitor or a 4K screen passes 32767 twips, where
+// a 16-bit position would overflow and leave the form unplaced.
+
+// Places frm over the visible frmMain (centred on it), or in the middle of the screen when there
+// is none; a place off the screen is pulled back 10 twips inside. Errors are ignored step by step.
+void CenterForm(ui::Form& frm);
+// CenterForm's placement over frmMain, without its visibility test and without ignoring errors
+// (no loaded frmMain raises 91).
+void CenterOverMain(ui::Form& frm);
+// Shows frm modeless (0) or modally (1).
+void ShowForm(ui::Form& frm, int16_t style);
+// Every control of frm takes the library's font weight: bold where IsOldWindows or IsWinNT3.
+void SetFormFontBold(ui::Form& frm);
+// Draws a sunken frame round ctl on its container: shadow above and to the right, highlight
+// below and to the left, in pixels.
+void Draw3DFrame(ui::Control& ctl);
+// True when a loaded form bears that name (the letter case counts not).
+bool IsLoaded(const std::string& name);
+
+// ---- files ------------------------------------------------------------------------------------
+
+// The file version as four numbers joined by "." ("4.0.1381.65535"), read from the file's PE
+// version resource; "" for a file without one (every ELF program and library).
+std::string GetFileVersion(const std::string& path);
+// False when one of the first 1024 bytes is a control character other than backspace, tab, line
+// feed and carriage return (0-7, 11, 12, 14-31, 127); true otherwise, also for an empty, missing
+// or unreadable file.
+bool IsTextFile(const std::string& path);
+// True when a line of the text file, upper-cased, begins with "STARTMODE="; a file that cannot
+// be opened raises 53 (or the error the opening gives).
+bool HasStartMode(const std::string& path);
+bool NoStartMode(const std::string& path);
+// Clears the list and adds the name of every plain file that matches pattern ("*" and "?" in its
+// last part), in the order the folder lists them; errors are ignored.
+void FillFileList(ui::ListBox& list, const std::string& pattern);
+// Deletes the file; when that fails, says so in a message box (critical, titled with the
+// product name).
+void RemoveFile(const std::string& path);
+// Whether the 16-bit fault watcher and the code gauge lie beside the executable.
+bool HasFaultWatch16();
+bool HasCodeGauge();
+
+// ---- text ---------------------------------------------------------------------------------------
+
+// fields[0] is "", fields[1..n] the fields of text: a field ends at separator (one character; a
+// longer one never matches), or with no separator at any of "=", " " and ","; two separators in a
+// row give an empty field; the last field is the rest of the text.
+void SplitText(const std::string& text, std::vector<std::string>& fields);
+void SplitText(const std::string& text, std::vector<std::string>& fields, const std::string& separator);
+// The n-th field (from 1) of text between separators, blanks trimmed; n out of range gives the
+// last field; a text without the separator comes back whole and untrimmed.
+std::string DS_GetField(const std::string& text, const std::string& separator, int16_t n);
 // The full path of file's name found in the Windows directory, the system directory, dir or (on
 // the NT family) the system directory's "32" twin, tried in that order; a hit in dir gives dir as
 // passed. file unchanged when it is in none. Goes through the dialog service (IsLongName, which

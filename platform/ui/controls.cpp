@@ -5,12 +5,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <utility>
 
@@ -253,7 +255,12 @@ std::string Label::Caption() const { return m_caption; }
 void Label::setCaption(const std::string& caption)
 {
     m_caption = caption;
-    setText(withoutAccessMarks(caption));
+    // The original's label breaks its line at a lone CR as at CR LF (the about box and the
+    // progress windows build their texts with CR alone); Qt's breaks only at LF.
+    QString shown = withoutAccessMarks(caption);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    setText(shown);
 }
 
 void Label::setBorderStyle(int16_t style) { applyBorderStyle(*this, style); }
@@ -748,6 +755,123 @@ void PictureBox::ZOrder(int16_t position)
         raise();
     else
         lower();
+}
+
+void PictureBox::setPicture(const QPixmap& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (m_picture.isNull()) return;
+    QPainter painter(this);
+    painter.setClipRect(contentsRect());
+    painter.drawPixmap(contentsRect().topLeft(), m_picture);
+}
+
+// ---- Image -----------------------------------------------------------------------------------
+
+Image::Image(QWidget* parent, const std::string& name, int16_t index)
+    : QWidget(containerFor(parent)), Control(*this, name, index)
+{
+    show();
+}
+
+void Image::setPicture(const QPixmap& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void Image::setStretch(bool on)
+{
+    m_stretch = on;
+    update();
+}
+
+void Image::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_stretch)
+        painter.drawPixmap(rect(), m_picture);
+    else
+        painter.drawPixmap(0, 0, m_picture);
+}
+
+// ---- Line ------------------------------------------------------------------------------------
+
+Line::Line(QWidget* parent, const std::string& name, int16_t index)
+    : QWidget(containerFor(parent)), Control(*this, name, index), m_colour(vbWindowText)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    place();
+    show();
+}
+
+void Line::setX1(double twips)
+{
+    m_x1 = twips;
+    place();
+}
+
+void Line::setY1(double twips)
+{
+    m_y1 = twips;
+    place();
+}
+
+void Line::setX2(double twips)
+{
+    m_x2 = twips;
+    place();
+}
+
+void Line::setY2(double twips)
+{
+    m_y2 = twips;
+    place();
+}
+
+void Line::setBorderColor(int32_t colour)
+{
+    m_colour = colour;
+    update();
+}
+
+// The widget covers exactly the pixels of the line, so it hides nothing beside it.
+void Line::place()
+{
+    const int x1 = pixelsX(m_x1);
+    const int y1 = pixelsY(m_y1);
+    const int x2 = pixelsX(m_x2);
+    const int y2 = pixelsY(m_y2);
+    setGeometry(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1);
+    update();
+}
+
+void Line::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(colourOf(m_colour), 1));
+    const QPoint origin = pos();
+    const QPoint from(pixelsX(m_x1) - origin.x(), pixelsY(m_y1) - origin.y());
+    const QPoint to(pixelsX(m_x2) - origin.x(), pixelsY(m_y2) - origin.y());
+    painter.drawLine(from, to);
+}
+
+Control& controlArrayItem(const Form& form, const std::string& name, int16_t index)
+{
+    for (Control* control : form.Controls()) {
+        if (control->Index() == index && control->Name() == name) return *control;
+    }
+    vb::Err().Raise(340, std::nullopt,
+                    "Control array element '" + std::to_string(index) + "' doesn't exist");
 }
 
 // ---- Timer -----------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QAction>
+#include <QPixmap>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -265,7 +266,8 @@ private:
     bool m_quiet = false;
 };
 
-// A borderless picture box used as a panel that holds other controls.
+// A picture box: a panel that holds other controls and may show a picture at its top left
+// corner, at the picture's own size.
 class PictureBox : public QFrame, public Control {
     Q_OBJECT
 public:
@@ -275,7 +277,74 @@ public:
     void setBorderStyle(int16_t style);
     // 0 brings it in front of its siblings, 1 sends it behind them.
     void ZOrder(int16_t position = 0);
+    // An empty picture shows none.
+    const QPixmap& Picture() const { return m_picture; }
+    void setPicture(const QPixmap& picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
 };
+
+// An image control: a picture without a frame, at its own size or stretched over the control.
+class Image : public QWidget, public Control {
+    Q_OBJECT
+public:
+    Image(QWidget* parent, const std::string& name, int16_t index = -1);
+
+    const QPixmap& Picture() const { return m_picture; }
+    void setPicture(const QPixmap& picture);
+    // True: the picture fills the control; false: it is drawn at its own size at the top left.
+    bool Stretch() const { return m_stretch; }
+    void setStretch(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    bool m_stretch = false;
+};
+
+// A line drawn on its container, one pixel wide, between two points given in twips of the
+// container: the etched rules under a menu bar and in the about box. It takes no mouse clicks
+// and no focus, as the original's lines are no windows.
+class Line : public QWidget, public Control {
+    Q_OBJECT
+public:
+    Line(QWidget* parent, const std::string& name, int16_t index = -1);
+
+    double X1() const { return m_x1; }
+    double Y1() const { return m_y1; }
+    double X2() const { return m_x2; }
+    double Y2() const { return m_y2; }
+    void setX1(double twips);
+    void setY1(double twips);
+    void setX2(double twips);
+    void setY2(double twips);
+    // The colour as the original writes it (colours.h); the window text colour at first.
+    int32_t BorderColor() const { return m_colour; }
+    void setBorderColor(int32_t colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    double m_x1 = 0;
+    double m_y1 = 0;
+    double m_x2 = 0;
+    double m_y2 = 0;
+    int32_t m_colour;
+};
+
+// The element of a form's control array with that name and index (index -1: the control of that
+// name that is in no array); error 340 when the form has none, as the original's reference to a
+// missing element raises.
+Control& controlArrayItem(const Form& form, const std::string& name, int16_t index);
 
 // A timer ticks while its form is loaded, it is enabled and its interval is not 0.
 class Timer : public QObject, public Control {

@@ -26,6 +26,13 @@ bool isWindowsSans(const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The serif face of the original's desktop; its stand-in is the desktop's serif font.
+bool isWindowsSerif(const std::string& name)
+{
+    constexpr std::array names = {"ms serif"};
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool isWindowsFixed(const std::string& name)
 {
     constexpr std::array names = {"fixedsys", "terminal", "courier", "courier new"};
@@ -42,6 +49,10 @@ QFont fontFor(std::string_view name, double points, bool bold)
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
+    } else if (isWindowsSerif(key)) {
+        // "serif" is the desktop's (fontconfig's) own name for its serif face.
+        font.setFamily(QStringLiteral("serif"));
+        font.setStyleHint(QFont::Serif);
     } else if (isWindowsSans(key) || key.empty()) {
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 // Fonts by the names the original's forms ask for. Those names belong to another desktop:
-// "MS Sans Serif" is the desktop's own sans-serif font, "Fixedsys" (and the other fixed-pitch
+// "MS Sans Serif" is the desktop's own sans-serif font, "MS Serif" its serif font, "Fixedsys" (and the other fixed-pitch
 // Windows fonts) the desktop's fixed-pitch font; any other name is asked for as it stands.
 
 #include <string_view>

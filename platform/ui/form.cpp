@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QRegularExpression>
 #include <QTimer>
@@ -345,6 +346,11 @@ void Form::resizeEvent(QResizeEvent* event)
 
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_client && event->type() == QEvent::Paint && !m_picture.isNull()) {
+        // Below the controls and whatever the form's own Paint handler draws.
+        QPainter painter(m_client);
+        painter.drawPixmap(0, 0, m_picture);
+    }
     if (watched != m_client || !m_loaded) return QWidget::eventFilter(watched, event);
     // The original's controls are windows of their own: a control repainting itself, or a
     // mouse move over a control that Qt passes on to the window, is no event of the form's.
@@ -489,6 +495,8 @@ void Form::applyFrame()
 {
     const bool fixedDialog = m_borderStyle == vbFixedDialog;
     Qt::WindowFlags flags = fixedDialog ? Qt::Dialog : Qt::Window;
+    // On X11 this asks the window manager for _NET_WM_STATE_ABOVE.
+    if (m_topMost) flags |= Qt::WindowStaysOnTopHint;
     if (m_borderStyle == vbBSNone) {
         flags |= Qt::FramelessWindowHint;
     } else {
@@ -598,6 +606,37 @@ void Form::ZOrder(int16_t position)
         lower();
 }
 
+int16_t Form::WindowState() const
+{
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized) return 1;
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) return 2;
+    return 0;
+}
+
+void Form::setWindowState(int16_t state)
+{
+    switch (state) {
+    case 0: QWidget::setWindowState(Qt::WindowNoState); break;
+    case 1: QWidget::setWindowState(Qt::WindowMinimized); break;
+    case 2: QWidget::setWindowState(Qt::WindowMaximized); break;
+    default: vb::raiseError(380);
+    }
+}
+
+void Form::setTopMost(bool on)
+{
+    if (m_topMost == on) return;
+    m_topMost = on;
+    applyFrame();
+}
+
+void Form::setPicture(const QPixmap& picture)
+{
+    m_picture = picture;
+    m_client->update();
+}
+
 void Form::Refresh()
 {
     repaint();
@@ -653,6 +692,31 @@ std::vector<Control*> Form::Controls() const
 }
 
 // ---- process-wide ----------------------------------------------------------------------------
+
+int32_t SetWindowPos(int32_t hwnd, int32_t hwndInsertAfter, int32_t x, int32_t y, int32_t cx,
+                     int32_t cy, uint32_t flags)
+{
+    Form* form = formFromHwnd(hwnd);
+    if (form == nullptr) return 0;
+    if ((flags & SWP_NOZORDER) == 0) {
+        if (hwndInsertAfter == HWND_TOPMOST) {
+            form->setTopMost(true);
+        } else if (hwndInsertAfter == HWND_NOTOPMOST) {
+            form->setTopMost(false);
+        } else if (hwndInsertAfter == HWND_BOTTOM) {
+            form->lower();
+        } else if (hwndInsertAfter == HWND_TOP) {
+            form->raise();
+        }
+    }
+    if ((flags & SWP_NOMOVE) == 0) form->move(x, y);
+    if ((flags & SWP_NOSIZE) == 0) {
+        form->Move(form->Left(), form->Top(), twipsX(std::max(cx, 0)), twipsY(std::max(cy, 0)));
+    }
+    if ((flags & SWP_SHOWWINDOW) != 0) static_cast<QWidget*>(form)->setVisible(true);
+    if ((flags & SWP_HIDEWINDOW) != 0) form->Hide();
+    return 1;
+}
 
 std::vector<Form*> Forms() { return loadedForms(); }
 

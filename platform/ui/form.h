@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -138,6 +139,18 @@ public:
     void setClientSize(double widthTwips, double heightTwips);
     // Brings the form to the front (0) or sends it to the back (1).
     void ZOrder(int16_t position = 0);
+    // Normal (0), minimised (1) or maximised (2); any other value raises error 380. A hidden form
+    // takes the state when it is next shown.
+    int16_t WindowState() const;
+    void setWindowState(int16_t state);
+    // Kept above the windows of every program (the desktop's "always on top"), which
+    // SetWindowPos with HWND_TOPMOST and HWND_NOTOPMOST switches.
+    bool TopMost() const { return m_topMost; }
+    void setTopMost(bool on);
+    // The form's background picture, drawn at its own size at the top left of the area the
+    // controls live in; an empty one shows none.
+    const QPixmap& Picture() const { return m_picture; }
+    void setPicture(const QPixmap& picture);
     void Refresh();
 
     // --- measuring in the form's scale (twips or pixels) -----------------------------------
@@ -206,8 +219,31 @@ private:
     int32_t m_helpContextID = 0;
     int16_t m_mousePointer = 0;
     int16_t m_scaleMode = vbTwips;
+    bool m_topMost = false;
+    QPixmap m_picture;
     mutable int32_t m_hWnd = 0;
 };
+
+// SetWindowPos's places in the order of windows and its flags.
+inline constexpr int32_t HWND_TOP = 0;
+inline constexpr int32_t HWND_BOTTOM = 1;
+inline constexpr int32_t HWND_TOPMOST = -1;
+inline constexpr int32_t HWND_NOTOPMOST = -2;
+inline constexpr uint32_t SWP_NOSIZE = 0x1;
+inline constexpr uint32_t SWP_NOMOVE = 0x2;
+inline constexpr uint32_t SWP_NOZORDER = 0x4;
+inline constexpr uint32_t SWP_NOREDRAW = 0x8;
+inline constexpr uint32_t SWP_NOACTIVATE = 0x10;
+inline constexpr uint32_t SWP_SHOWWINDOW = 0x40;
+inline constexpr uint32_t SWP_HIDEWINDOW = 0x80;
+
+// Places a form's window (x, y, cx, cy in pixels, as the desktop counts): in the order of
+// windows (after HWND_TOP or HWND_BOTTOM, or topmost on or off) unless SWP_NOZORDER, moved unless
+// SWP_NOMOVE, sized unless SWP_NOSIZE, shown or hidden by SWP_SHOWWINDOW or SWP_HIDEWINDOW.
+// SWP_NOREDRAW and SWP_NOACTIVATE change nothing here. Only the program's own forms can be
+// placed: any other handle answers 0 and nothing moves; otherwise 1.
+int32_t SetWindowPos(int32_t hwnd, int32_t hwndInsertAfter, int32_t x, int32_t y, int32_t cx,
+                     int32_t cy, uint32_t flags);
 
 // The loaded forms, in the order they were loaded.
 std::vector<Form*> Forms();

@@ -56,6 +56,11 @@ public:
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
         return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     }
+    QRect availablePixels() const override
+    {
+        const QScreen* s = screen();
+        return s ? s->availableGeometry() : QRect();
+    }
     // A display comes with a pointing device in every setting this suite runs in.
     bool mousePresent() const override { return screen() != nullptr; }
     // The display "driver" is Qt's platform integration; its version is Qt's, major.minor.
@@ -114,6 +119,10 @@ double ScreenObject::Width() const { return screenBackend().widthPixels() * Twip
 double ScreenObject::Height() const { return screenBackend().heightPixels() * TwipsPerPixelY(); }
 double ScreenObject::TwipsPerPixelX() const { return 1440.0 / screenBackend().logicalDpiX(); }
 double ScreenObject::TwipsPerPixelY() const { return 1440.0 / screenBackend().logicalDpiY(); }
+double ScreenObject::AvailableLeft() const { return screenBackend().availablePixels().left() * TwipsPerPixelX(); }
+double ScreenObject::AvailableTop() const { return screenBackend().availablePixels().top() * TwipsPerPixelY(); }
+double ScreenObject::AvailableWidth() const { return screenBackend().availablePixels().width() * TwipsPerPixelX(); }
+double ScreenObject::AvailableHeight() const { return screenBackend().availablePixels().height() * TwipsPerPixelY(); }
 
 void ScreenObject::setMousePointer(int16_t pointer)
 {

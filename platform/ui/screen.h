@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <QRect>
 #include <Qt>
 
 namespace ui {
@@ -26,6 +27,9 @@ public:
     virtual int captionHeight() const = 0;   // a window's title bar
     virtual bool mousePresent() const = 0;
     virtual int32_t driverVersion() const = 0;
+    // The part of the screen that windows may cover (without the desktop's panels); the whole
+    // screen unless the backend knows better.
+    virtual QRect availablePixels() const { return QRect(0, 0, widthPixels(), heightPixels()); }
 };
 
 // The backend in use; Qt's primary screen unless a test put another in place.
@@ -52,6 +56,11 @@ public:
     double Height() const;
     double TwipsPerPixelX() const;
     double TwipsPerPixelY() const;
+    // The area windows may cover (the screen less the desktop's panels), in twips.
+    double AvailableLeft() const;
+    double AvailableTop() const;
+    double AvailableWidth() const;
+    double AvailableHeight() const;
 
     // The pointer shown over every window of the program (Qt's override cursor).
     int16_t MousePointer() const { return m_pointer; }

@@ -21,6 +21,8 @@ public:
     int caption = 18;
     bool mouse = true;
     int32_t driver = 0x0400;
+    // The area windows may cover; an empty one is the whole screen.
+    QRect available;
 
     double logicalDpiX() const override { return dpiX; }
     double logicalDpiY() const override { return dpiY; }
@@ -30,6 +32,10 @@ public:
     int captionHeight() const override { return caption; }
     bool mousePresent() const override { return mouse; }
     int32_t driverVersion() const override { return driver; }
+    QRect availablePixels() const override
+    {
+        return available.isEmpty() ? QRect(0, 0, width, height) : available;
+    }
 };
 
 using FakeScreenScope = BackendScope<FakeScreen, ui::ScreenBackend, &ui::setScreenBackend>;

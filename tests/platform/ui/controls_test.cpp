@@ -293,6 +293,34 @@ TEST_F(ControlsTest, LabelShowsItsCaptionAsPlainTextWithoutAccessMarks)
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
+TEST_F(ControlsTest, LabelBreaksItsLineAtALoneCarriageReturnAsAtCrLf)
+{
+    // Measured as laid out, at a width that fits every line: the lines the label shows.
+    auto linesShown = [&](const std::string& caption) {
+        auto* label = new ui::Label(form, "lblInfo");
+        label->setCaption(caption);
+        const int height = label->heightForWidth(400);
+        delete label;
+        return height;
+    };
+    const int one = linesShown("Tarnwick");
+    const int two = linesShown("Tarnwick\nBulwark");
+    const int three = linesShown("Tarnwick\n\nBulwark");
+    ASSERT_LT(one, two);
+    ASSERT_LT(two, three);
+    struct Row {
+        const char* caption;
+        int height;
+    };
+    for (const Row& row : {Row{"Tarnwick\rBulwark", two}, Row{"Tarnwick\r\nBulwark", two},
+                           Row{"Tarnwick\r\rBulwark", three}, Row{"Tarnwick\r\n\rBulwark", three}}) {
+        EXPECT_EQ(linesShown(row.caption), row.height) << testing::PrintToString(row.caption);
+    }
+    auto* label = new ui::Label(form, "lblInfo");
+    label->setCaption("v4.0\rTools");
+    EXPECT_EQ(label->Caption(), "v4.0\rTools");
+}
+
 TEST_F(ControlsTest, LabelBackStyleOnlyChoosesBetweenTransparentAndOpaque)
 {
     for (int16_t border : {0, 1}) {

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -470,6 +471,74 @@ TEST_F(FormTest, AFixedDialogFrameKeepsTheSizeTheProgramGives)
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(FormTest, SetWindowPosTopmostKeepsTheFormUpShownAndInPlace)
+{
+    auto* form = new LogForm(log);
+    form->setBorderStyle(ui::vbFixedDialog);
+    form->setControlBox(false);
+    form->Move(1500, 300, 3000, 1500);
+    form->Show();
+    const QRect before = form->geometry();
+    constexpr uint32_t keepPlace = ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOREDRAW;
+
+    EXPECT_EQ(ui::SetWindowPos(form->hWnd(), ui::HWND_TOPMOST, 0, 0, 0, 0, keepPlace), 1);
+    EXPECT_TRUE(form->TopMost());
+    // What the desktop is told (on X11 the window manager's "above" state).
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_TRUE(form->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->geometry(), before);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);  // the frame stays as it was
+
+    EXPECT_EQ(ui::SetWindowPos(form->hWnd(), ui::HWND_NOTOPMOST, 0, 0, 0, 0, keepPlace), 1);
+    EXPECT_FALSE(form->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form->isVisible());
+
+    // Without SWP_NOMOVE and SWP_NOSIZE it places the window in pixels; the order stays.
+    EXPECT_EQ(ui::SetWindowPos(form->hWnd(), ui::HWND_TOPMOST, 30, 40, 120, 90, ui::SWP_NOZORDER), 1);
+    EXPECT_FALSE(form->TopMost());
+    EXPECT_EQ(form->pos(), QPoint(30, 40));
+    EXPECT_EQ(form->size(), QSize(120, 90));
+
+    // A handle that is no form of the program's is refused.
+    EXPECT_EQ(ui::SetWindowPos(form->hWnd() + 1, ui::HWND_TOPMOST, 0, 0, 0, 0, keepPlace), 0);
+}
+
+TEST_F(FormTest, TopmostSurvivesAModalShowingAndAFrameChange)
+{
+    auto* form = new LogForm(log);
+    form->setTopMost(true);
+    form->setBorderStyle(ui::vbFixedSingle);
+    ui::onNextModal([](ui::Form& shown) {
+        EXPECT_TRUE(shown.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        shown.Hide();
+    });
+    form->Show(1);
+    EXPECT_TRUE(form->TopMost());
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(FormTest, WindowStateIsNormalMinimisedOrMaximised)
+{
+    auto* form = new LogForm(log);
+    form->Show();
+    EXPECT_EQ(form->WindowState(), 0);
+    for (int16_t state : {2, 1, 0, 1, 2, 0}) {
+        form->setWindowState(state);
+        EXPECT_EQ(form->WindowState(), state);
+    }
+    EXPECT_EQ(testsupport::errorOf([&] { form->setWindowState(3); }), 380);
+    EXPECT_EQ(testsupport::errorOf([&] { form->setWindowState(-1); }), 380);
+    EXPECT_EQ(form->WindowState(), 0);
+
+    // A hidden form takes its state and shows in it.
+    auto* hidden = new LogForm(log, "frmHidden");
+    hidden->setWindowState(2);
+    hidden->Show();
+    EXPECT_EQ(hidden->WindowState(), 2);
+    EXPECT_TRUE(hidden->isMaximized());
 }
 
 TEST_F(FormTest, TextWidthFollowsTheScaleMode)

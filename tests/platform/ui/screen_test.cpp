@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
@@ -206,6 +207,24 @@ TEST_F(ScreenTest, WindowsFontNamesMapToTheDesktopsFonts)
     const QFont sans = ui::fontFor("MS Sans Serif", 8, true);
     EXPECT_EQ(sans.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     EXPECT_TRUE(sans.bold());
+}
+
+TEST_F(ScreenTest, MsSerifIsTheDesktopsSerifFaceInEveryCase)
+{
+    // Asked for by the desktop's own name for its serif face, with the serif hint for a desktop
+    // without that name: fontconfig here may know "MS Serif" itself, another desktop does not and
+    // would fall back to its sans face.
+    const QString serif = QFontInfo(QFont(QStringLiteral("serif"))).family();
+    const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    ASSERT_NE(serif, sans) << "this desktop has no serif face to tell apart";
+    for (const char* name : {"MS Serif", "ms serif", "MS SERIF"}) {
+        const QFont font = ui::fontFor(name, 13.5, true);
+        EXPECT_EQ(font.styleHint(), QFont::Serif) << name;
+        EXPECT_EQ(font.family(), QStringLiteral("serif")) << name;
+        EXPECT_EQ(QFontInfo(font).family(), serif) << name;
+        EXPECT_DOUBLE_EQ(font.pointSizeF(), 13.5) << name;
+        EXPECT_TRUE(font.bold()) << name;
+    }
 }
 
 }  // namespace
