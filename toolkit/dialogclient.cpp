@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-std::string HelpHint;
+// HelpHint itself lives with the splash window, which sets it.
 
 namespace {
 

@@ -4,10 +4,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+
 #include <string>
 #include <vector>
 
+#include "platform/ui/colours.h"
+#include "platform/ui/form.h"
 #include "platform/ui/printer.h"
+#include "tests/support/runtime_error_of.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -189,6 +195,242 @@ TEST_F(PrinterTest, WithoutASystemPrinterEachDocumentIsANewPdfInTheChosenFolder)
         const QStringList files = QDir(folder.path()).entryList({"*.pdf"}, QDir::Files);
         EXPECT_EQ(files.size(), 2) << files.join(", ").toStdString();
     }
+}
+
+// ---- scales, lines, fonts and the device's settings ------------------------------------------
+
+struct ScaleCase {
+    int16_t mode;
+    double oneInchAcross;   // 1440 twips in that scale
+    double oneInchDown;
+    const char* what;
+};
+
+TEST_F(PrinterTest, PositionsAndSizesAreInTheCurrentScaleAndTheSheetAlwaysInTwips)
+{
+    const ScaleCase cases[] = {
+        {ui::vbTwips, 1440, 1440, "twips"},
+        {ui::vbPoints, 72, 72, "points"},
+        {ui::vbPixels, 1440, 1440, "pixels are the device's dots"},
+        {ui::vbCharacters, 12, 6, "characters: 120 twips across, 240 down"},
+        {ui::vbInches, 1, 1, "inches"},
+        {ui::vbMillimeters, 25.4, 25.4, "millimetres"},
+        {ui::vbCentimeters, 2.54, 2.54, "centimetres"},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Printer().setScaleMode(ui::vbTwips);
+        Printer().setCurrentX(1440);
+        Printer().setCurrentY(1440);
+        Printer().setScaleMode(c.mode);
+        EXPECT_NEAR(Printer().CurrentX(), c.oneInchAcross, 1e-9);
+        EXPECT_NEAR(Printer().CurrentY(), c.oneInchDown, 1e-9);
+        EXPECT_NEAR(Printer().ScaleWidth(), 8.5 * c.oneInchAcross, 1e-9);
+        EXPECT_NEAR(Printer().ScaleHeight(), 11 * c.oneInchDown, 1e-9);
+        EXPECT_NEAR(Printer().TextHeight("I"), 240.0 / 1440 * c.oneInchDown, 1e-9);
+        EXPECT_NEAR(Printer().TextHeight("I\r\nII"), 480.0 / 1440 * c.oneInchDown, 1e-9);
+        EXPECT_NEAR(Printer().TextWidth("abc"), 360.0 / 1440 * c.oneInchAcross, 1e-9);
+        EXPECT_DOUBLE_EQ(Printer().Width(), 12240);
+        EXPECT_DOUBLE_EQ(Printer().Height(), 15840);
+        // What is set in the scale is where the next text goes.
+        Printer().setCurrentX(c.oneInchAcross / 2);
+        Printer().setCurrentY(c.oneInchDown * 2);
+        printer->rows.clear();
+        Printer().Print("here");
+        ASSERT_EQ(printer->rows.size(), 1u);
+        EXPECT_NEAR(printer->rows[0].y, 2880, 1e-6);
+        EXPECT_NEAR(printer->rows[0].pieces[0].x, 720, 1e-6);
+    }
+    Printer().setScaleMode(ui::vbTwips);
+}
+
+TEST_F(PrinterTest, LinesAreDrawnWithThePenInTheScaleAndMoveThePosition)
+{
+    Printer().setScaleMode(ui::vbInches);
+    Printer().setForeColor(ui::RGB(255, 0, 0));
+    Printer().setDrawWidth(4);
+    Printer().setDrawStyle(ui::vbDot);
+    Printer().setDrawMode(ui::vbBlackness);
+    Printer().Line(0, 1, 8.5, 1);
+    EXPECT_DOUBLE_EQ(Printer().CurrentX(), 8.5);
+    EXPECT_DOUBLE_EQ(Printer().CurrentY(), 1);
+    Printer().Line(1, 2, 3, 4, 0x00FF00);
+
+    ASSERT_EQ(printer->lines.size(), 2u);
+    const auto& rule = printer->lines[0];
+    EXPECT_EQ((std::vector<double>{rule.x1, rule.y1, rule.x2, rule.y2}),
+              (std::vector<double>{0, 1440, 12240, 1440}));
+    EXPECT_EQ(rule.pen, (ui::PrinterPen{ui::RGB(255, 0, 0), 4, ui::vbDot, ui::vbBlackness}));
+    EXPECT_EQ(printer->lines[1].pen.colour, 0x00FF00);
+    EXPECT_DOUBLE_EQ(printer->lines[1].y2, 4 * 1440);
+    // Text after a line starts where the line ended.
+    Printer().Print("after");
+    EXPECT_DOUBLE_EQ(printer->rows.back().pieces[0].x, 3 * 1440);
+    EXPECT_EQ(printer->rows.back().pieces[0].colour, ui::RGB(255, 0, 0));
+    Printer().setScaleMode(ui::vbTwips);
+    Printer().setForeColor(0);
+    Printer().setDrawWidth(1);
+    Printer().setDrawStyle(ui::vbSolid);
+    Printer().setDrawMode(ui::vbCopyPen);
+}
+
+TEST_F(PrinterTest, SettingsOutOfRangeRaiseInvalidPropertyValue)
+{
+    struct Case {
+        std::function<void()> set;
+        const char* what;
+    };
+    const Case cases[] = {
+        {[] { Printer().setScaleMode(0); }, "scale mode 0 (user scale) is not offered"},
+        {[] { Printer().setScaleMode(8); }, "scale mode 8"},
+        {[] { Printer().setDrawWidth(0); }, "draw width 0"},
+        {[] { Printer().setDrawStyle(7); }, "draw style 7"},
+        {[] { Printer().setDrawMode(0); }, "draw mode 0"},
+        {[] { Printer().setDrawMode(17); }, "draw mode 17"},
+        {[] { Printer().setOrientation(3); }, "orientation 3"},
+        {[] { Printer().setColorMode(0); }, "colour mode 0"},
+        {[] { Printer().setFontSize(0); }, "font size 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(testsupport::errorOf(c.set), 380);
+    }
+    EXPECT_EQ(Printer().ScaleMode(), ui::vbTwips);
+    EXPECT_EQ(Printer().DrawWidth(), 1);
+    EXPECT_EQ(Printer().Orientation(), ui::vbPRORPortrait);
+}
+
+TEST_F(PrinterTest, FontMembersChangeTheDevicesFontAndTheTextPrintedAfter)
+{
+    Printer().Print("before");
+    Printer().setFontName("Courier New");
+    Printer().setFontSize(12);
+    Printer().setFontBold(true);
+    Printer().setFontItalic(true);
+    Printer().setFontUnderline(true);
+    Printer().setFontStrikethru(true);
+    Printer().Print("after");
+
+    const ui::PrinterFont chosen{"Courier New", 12, true, true, true, true};
+    EXPECT_EQ(printer->currentFont, chosen);
+    EXPECT_EQ(Printer().FontName(), "Courier New");
+    EXPECT_DOUBLE_EQ(Printer().FontSize(), 12);
+    EXPECT_TRUE(Printer().FontBold() && Printer().FontItalic() && Printer().FontUnderline() &&
+                Printer().FontStrikethru());
+    ASSERT_EQ(printer->rows.size(), 2u);
+    EXPECT_EQ(printer->rows[0].pieces[0].font, ui::PrinterFont{});
+    EXPECT_EQ(printer->rows[1].pieces[0].font, chosen);
+}
+
+TEST_F(PrinterTest, LandscapeTurnsTheSheetFromTheNextPageOn)
+{
+    Printer().Print("portrait page");
+    Printer().setOrientation(ui::vbPRORLandscape);
+    EXPECT_DOUBLE_EQ(Printer().Width(), 15840);
+    EXPECT_DOUBLE_EQ(Printer().ScaleHeight(), 12240);
+    Printer().NewPage();
+    Printer().Print("landscape page");
+    Printer().EndDoc();
+
+    ASSERT_EQ(printer->pageCount(), 2);
+    EXPECT_EQ(printer->pages[0].orientation, ui::vbPRORPortrait);
+    EXPECT_DOUBLE_EQ(printer->pages[0].width, 12240);
+    EXPECT_EQ(printer->pages[1].orientation, ui::vbPRORLandscape);
+    EXPECT_DOUBLE_EQ(printer->pages[1].width, 15840);
+    EXPECT_DOUBLE_EQ(printer->pages[1].height, 12240);
+}
+
+TEST_F(PrinterTest, SetPrinterToAnInstalledOneKeepsEachDevicesOwnSettings)
+{
+    auto other = std::make_shared<testsupport::RecordingPrinter>("Other Printer");
+    other->portName = "lp0";
+    ui::setPrinters(std::vector<std::shared_ptr<ui::PrinterBackend>>{printer.shared(), other});
+    ASSERT_EQ(ui::Printers().size(), 2u);
+
+    Printer().setOrientation(ui::vbPRORLandscape);
+    ui::setPrinterBackend(ui::Printers().at(1));
+    EXPECT_EQ(Printer().DeviceName(), "Other Printer");
+    EXPECT_EQ(Printer().Port(), "lp0");
+    EXPECT_EQ(Printer().Orientation(), ui::vbPRORPortrait);
+    Printer().Print("on the other");
+    Printer().EndDoc();
+
+    ui::setPrinterBackend(ui::Printers().at(0));
+    EXPECT_EQ(Printer().DeviceName(), "Recording Printer");
+    EXPECT_EQ(Printer().Orientation(), ui::vbPRORLandscape);
+    EXPECT_EQ(other->rowTexts(), std::vector<std::string>{"on the other"});
+    EXPECT_TRUE(printer->rows.empty());
+}
+
+TEST_F(PrinterTest, TheSystemsCollectionEndsWithThePdfPrinterAndHandsOutTheSameDevices)
+{
+    ui::setPrinters(std::nullopt);
+    const auto& printers = ui::Printers();
+    ASSERT_FALSE(printers.empty());
+    EXPECT_EQ(printers.back()->deviceName(), "PDF");
+    EXPECT_EQ(ui::Printers().back().get(), printers.back().get());
+    for (std::size_t i = 0; i + 1 < printers.size(); ++i) EXPECT_FALSE(printers[i]->port().empty());
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST_F(PrinterTest, APdfIsNamedOnlyAtEndDocAndAKilledOneLeavesNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string previousFolder = ui::pdfFolder();
+    ui::setPdfFolder(folder.path().toStdString());
+    auto previous = ui::setPrinterBackend(ui::pdfPrinter());
+
+    EXPECT_EQ(Printer().Port(), folder.path().toStdString());
+    Printer().Print("cancelled");
+    // While the document is written the folder shows nothing, so a crash now leaves no file.
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{});
+    Printer().KillDoc();
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{});
+
+    Printer().Print("sent");
+    Printer().EndDoc();
+    const QStringList files = entriesOf(folder.path());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].endsWith(".pdf"));
+    EXPECT_EQ(Printer().Port(), QDir(folder.path()).filePath(files[0]).toStdString());
+
+    ui::setPrinterBackend(std::move(previous));
+    ui::setPdfFolder(previousFolder);
+}
+
+TEST_F(PrinterTest, AFixedPdfFileIsReplacedOnlyByAFinishedDocument)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("report.pdf");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old report");
+    }
+    const auto contents = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto previous = ui::setPrinterBackend(ui::pdfPrinter(file.toStdString()));
+    EXPECT_EQ(Printer().Port(), file.toStdString());
+
+    Printer().Print("killed");
+    EXPECT_EQ(contents(), "the old report");
+    Printer().KillDoc();
+    EXPECT_EQ(contents(), "the old report");
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{"report.pdf"});
+
+    Printer().Print("finished");
+    Printer().EndDoc();
+    EXPECT_TRUE(contents().startsWith("%PDF"));
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{"report.pdf"});
+    ui::setPrinterBackend(std::move(previous));
 }
 
 }  // namespace
