@@ -1,0 +1,80 @@
+#include "platform/debug/elf_symbols.h"
+
+#include "platform/debug/scoped_fd.h"
+
+#include <algorithm>
+#include <cstring>
+#include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace win {
+
+namespace {
+
+bool readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    auto* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A section read whole, refusing sizes no dynamic linker comes near (a corrupt header).
+std::optional<std::vector<char>> readSection(int fd, const Elf64_Shdr& section)
+{
+    constexpr std::uint64_t limit = 64u << 20;
+    if (section.sh_size > limit)
+        return std::nullopt;
+    std::vector<char> data(section.sh_size);
+    if (!readAt(fd, section.sh_offset, data.data(), data.size()))
+        return std::nullopt;
+    return data;
+}
+
+}  // namespace
+
+std::map<std::string, std::uint64_t> findDynamicSymbols(const std::string& path,
+                                                        const std::vector<std::string>& names)
+{
+    std::map<std::string, std::uint64_t> found;
+    ScopedFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    Elf64_Ehdr header{};
+    if (!fd.valid() || !readAt(fd.get(), 0, &header, sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_machine != EM_X86_64 || header.e_shentsize != sizeof(Elf64_Shdr) ||
+        header.e_shnum == 0)
+        return found;
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    if (!readAt(fd.get(), header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
+        return found;
+    for (const Elf64_Shdr& section : sections) {
+        if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size())
+            continue;
+        auto symbols = readSection(fd.get(), section);
+        auto strings = readSection(fd.get(), sections[section.sh_link]);
+        if (!symbols || !strings)
+            return found;
+        std::size_t count = symbols->size() / sizeof(Elf64_Sym);
+        for (std::size_t i = 0; i < count; ++i) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, symbols->data() + i * sizeof(Elf64_Sym), sizeof symbol);
+            if (symbol.st_name >= strings->size() || symbol.st_shndx == SHN_UNDEF)
+                continue;
+            const char* name = strings->data() + symbol.st_name;
+            std::size_t length = strnlen(name, strings->size() - symbol.st_name);
+            std::string symbolName{name, length};
+            if (std::find(names.begin(), names.end(), symbolName) != names.end())
+                found.emplace(symbolName, symbol.st_value);
+        }
+    }
+    return found;
+}
+
+}  // namespace win
