@@ -19,6 +19,8 @@
 #include "toolkit/toolframe.h"
 #include "toolkit/wincompact.h"
 
+std::string HelpHint;
+
 namespace {
 
 MainFormFactory& mainFactory()
