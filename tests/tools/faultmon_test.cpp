@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/app.h"
+#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/faultmon/frmmain.h"
@@ -60,6 +61,11 @@ TEST_F(FaultMonitorTest, StartUpLoadsTheDialogServerAndSwitchesCaptureOffAfterHa
     EXPECT_EQ(main.mnuAbout->Caption(), "&About Tarnwick Bulwark...");
     EXPECT_EQ(main.mnuExit->Caption(), "E&xit\tAlt+F4");
     EXPECT_GT(main.List1->HorizontalExtent(), 2048);
+
+    main.mnuHelpTopics->trigger();
+    ASSERT_EQ(help->requests.size(), 1u);
+    EXPECT_EQ(help->requests[0].command, ui::HELP_CONTEXT);
+    EXPECT_EQ(help->requests[0].data, 10003);
 
     main.mnuStart->trigger();
     EXPECT_EQ(main.Caption(), "Tarnwick Bulwark [run]");

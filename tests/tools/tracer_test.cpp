@@ -133,6 +133,39 @@ TEST_F(TracerTest, TheMenusCarryTheirCaptionsShortcutsAndHiddenItems)
         EXPECT_EQ(item.menu->isVisible(), item.visible);
     }
     for (int i = 1; i < 5; ++i) EXPECT_FALSE(main.mnuRecentFiles[i]->isVisible());
+
+    main.mnuHelpTopics->trigger();
+    ASSERT_EQ(help->requests.size(), 1u);
+    EXPECT_EQ(help->requests[0].command, ui::HELP_CONTEXT);
+    EXPECT_EQ(help->requests[0].data, 500);
+}
+
+TEST_F(TracerTest, OnlyExecsAndTheirEndsGiveProcessLines)
+{
+    frmMain& main = start();
+    const struct {
+        std::vector<std::string> arguments;
+        int starts;
+    } cases[] = {
+        {{"exit", "0"}, 1},
+        {{"threads", "3"}, 1},                                   // threads give no line
+        {{"fork"}, 1},                                           // nor a fork without exec
+        {{"forkexec", toolstest::kTapee, "exit", "0"}, 2},      // the child's exec does
+        {{"exec", toolstest::kTapee, "exit", "0"}, 2},          // and so does an exec in place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        runProgram(main, toolstest::kTapee, c.arguments);
+        int starts = 0;
+        int ends = 0;
+        for (const std::string& line : lines(main)) {
+            if (line.find("  Start Process " + toolstest::kTapee + ", ") != std::string::npos) ++starts;
+            if (line.find("  End Process " + toolstest::kTapee + ", ") != std::string::npos) ++ends;
+        }
+        EXPECT_EQ(starts, c.starts);
+        // An exec in place ends one process, whose last image is named once.
+        EXPECT_EQ(ends, c.arguments.front() == "exec" ? 1 : c.starts);
+    }
 }
 
 TEST_F(TracerTest, APreviousInstanceEndsTheNewOneBeforeItTouchesTheSettingsFile)
