@@ -152,6 +152,8 @@ pClassCodeDialog& DialogService()
 
 void LoadDialogServer()
 {
+    // The steps tell failure by the current error: one the caller left must not count.
+    vb::Err().Clear();
     const std::string systemDir = GetSystemDir();
     std::string failure;
     if (!IsOldWindows())

@@ -2,7 +2,6 @@
 
 #include "platform/runtime/app.h"
 #include "platform/runtime/files.h"
-#include "platform/runtime/trap.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/form.h"
 #include "platform/ui/screen.h"
@@ -12,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 

@@ -1,6 +1,7 @@
 #pragma once
 // WINCOMPACT: the helper module every tool carries. Plain functions called on the user-interface
-// thread; none keeps state of its own.
+// thread; apart from the dialog-service client, which holds the process's one dialog service,
+// none keeps state of its own.
 //
 // Paths are native: "/" separates folders, an absolute path starts with "/", and a drive is the
 // mounted file system that holds a path (its mount point). The directories these helpers return

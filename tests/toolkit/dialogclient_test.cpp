@@ -117,6 +117,7 @@ TEST_F(DialogClient, RegisteredServerLoadsWithoutAWordAndIsSetUp)
 {
     auto* main = new TestForm("frmMain");
     main->Load();
+    vb::Err().Number = 5;  // an error the caller left behind
     EXPECT_EQ(load(), std::nullopt);
 
     EXPECT_TRUE(boxes->shown().empty());

@@ -23,13 +23,13 @@ using testsupport::FakeDialogsScope;
 using testsupport::TempFolder;
 namespace fs = std::filesystem;
 
-class DialogService : public testsupport::UiTest {
+class ServiceObject : public testsupport::UiTest {
 protected:
     FakeDialogsScope dialogs;
     pClassCodeDialog service;
 };
 
-TEST_F(DialogService, FilterReachesTheDialogSplitAtTheBars)
+TEST_F(ServiceObject, FilterReachesTheDialogSplitAtTheBars)
 {
     service.setFilter("Programs (*.exe)|*.exe|");
     dialogs->cancel();
@@ -41,7 +41,7 @@ TEST_F(DialogService, FilterReachesTheDialogSplitAtTheBars)
     EXPECT_EQ(service.Filter(), "Programs (*.exe)|*.exe|") << "the property gives its text back";
 }
 
-TEST_F(DialogService, CancelledOpenLeavesNoNameAndSetsError)
+TEST_F(ServiceObject, CancelledOpenLeavesNoNameAndSetsError)
 {
     service.setFileName("*.exe");
     dialogs->cancel();
@@ -54,7 +54,7 @@ TEST_F(DialogService, CancelledOpenLeavesNoNameAndSetsError)
     EXPECT_TRUE(service.Error());
 }
 
-TEST_F(DialogService, OpenAndSaveGiveThePathTheUserChoseAndKeepTheFolderSet)
+TEST_F(ServiceObject, OpenAndSaveGiveThePathTheUserChoseAndKeepTheFolderSet)
 {
     for (int16_t action : {kDialogOpen, kDialogSave}) {
         service.setInitDir("/opt/tools");
@@ -78,7 +78,7 @@ TEST_F(DialogService, OpenAndSaveGiveThePathTheUserChoseAndKeepTheFolderSet)
     }
 }
 
-TEST_F(DialogService, EmptyInitialFolderBecomesTheCurrentOne)
+TEST_F(ServiceObject, EmptyInitialFolderBecomesTheCurrentOne)
 {
     TempFolder folder{"bulwark-initdir"};
     CurrentFolder here(folder.path());
@@ -89,7 +89,7 @@ TEST_F(DialogService, EmptyInitialFolderBecomesTheCurrentOne)
     EXPECT_EQ(fs::path(service.InitDir()), folder.path()) << "the property keeps it";
 }
 
-TEST_F(DialogService, FilterIndexGoesInAndComesBackAsTheUserLeftIt)
+TEST_F(ServiceObject, FilterIndexGoesInAndComesBackAsTheUserLeftIt)
 {
     service.setFilter("Programs|*.exe|Texts|*.txt|All|*.*");
     EXPECT_EQ(service.FilterIndex(), 0);
@@ -105,7 +105,7 @@ TEST_F(DialogService, FilterIndexGoesInAndComesBackAsTheUserLeftIt)
     EXPECT_EQ(service.FilterIndex(), 3) << "a cancelled dialog returns no filter";
 }
 
-TEST_F(DialogService, NameLongerThanTheDialogsBufferIsNotOffered)
+TEST_F(ServiceObject, NameLongerThanTheDialogsBufferIsNotOffered)
 {
     const std::string longName = "/" + std::string(255, 'n');
     service.setFileName(longName);
@@ -119,7 +119,7 @@ TEST_F(DialogService, NameLongerThanTheDialogsBufferIsNotOffered)
     EXPECT_EQ(dialogs->lastFile().fileName, longName.substr(0, 255));
 }
 
-TEST_F(DialogService, OtherActionsShowNothingAndRestoreThePointer)
+TEST_F(ServiceObject, OtherActionsShowNothingAndRestoreThePointer)
 {
     dialogs->cancel();
     service.setAction(kDialogPrint);
@@ -133,7 +133,7 @@ TEST_F(DialogService, OtherActionsShowNothingAndRestoreThePointer)
     EXPECT_EQ(dialogs->shown().size(), 1u);
 }
 
-TEST_F(DialogService, PointerIsArrowAndHourglassWhileTheDialogIsUp)
+TEST_F(ServiceObject, PointerIsArrowAndHourglassWhileTheDialogIsUp)
 {
     int16_t during = -1;
     dialogs->whileNextShown([&] { during = ui::Screen().MousePointer(); });
@@ -143,7 +143,7 @@ TEST_F(DialogService, PointerIsArrowAndHourglassWhileTheDialogIsUp)
     EXPECT_EQ(ui::Screen().MousePointer(), ui::vbDefault);
 }
 
-TEST_F(DialogService, FontSizeMakesTheRoundTripThroughPixels)
+TEST_F(ServiceObject, FontSizeMakesTheRoundTripThroughPixels)
 {
     service.setFontName("Helvetica");
     service.setFontSize(10);
@@ -165,7 +165,7 @@ TEST_F(DialogService, FontSizeMakesTheRoundTripThroughPixels)
     EXPECT_FALSE(service.FontBold());
 }
 
-TEST_F(DialogService, FontHeightRoundsHalvesToEven)
+TEST_F(ServiceObject, FontHeightRoundsHalvesToEven)
 {
     struct Row {
         float points;
@@ -181,7 +181,7 @@ TEST_F(DialogService, FontHeightRoundsHalvesToEven)
     }
 }
 
-TEST_F(DialogService, ChosenFontComesBackWholeWithItsStyle)
+TEST_F(ServiceObject, ChosenFontComesBackWholeWithItsStyle)
 {
     const std::string family = "Noto Sans Mono CJK JP Condensed ExtraLight";  // over 31 bytes
     service.setFontName(std::string(40, 'x'));
@@ -202,7 +202,7 @@ TEST_F(DialogService, ChosenFontComesBackWholeWithItsStyle)
     EXPECT_FALSE(service.FontBold()) << "only a weight above 500 is bold";
 }
 
-TEST_F(DialogService, CancelledFontKeepsWhatTheCallerSet)
+TEST_F(ServiceObject, CancelledFontKeepsWhatTheCallerSet)
 {
     service.setFontName("Courier");
     service.setFontSize(11);
@@ -223,7 +223,7 @@ TEST_F(DialogService, CancelledFontKeepsWhatTheCallerSet)
     EXPECT_EQ(service.Color(), 0x123456);
 }
 
-TEST_F(DialogService, PrintGivesOrientationAndKeepsThePages)
+TEST_F(ServiceObject, PrintGivesOrientationAndKeepsThePages)
 {
     service.setFromPage(2);
     service.setToPage(5);
@@ -249,7 +249,7 @@ public:
     OwnerForm() : ui::Form("frmMain") {}
 };
 
-TEST_F(DialogService, OwnerIsDisabledOnlyAroundOpenAndSave)
+TEST_F(ServiceObject, OwnerIsDisabledOnlyAroundOpenAndSave)
 {
     auto* owner = new OwnerForm;
     owner->Load();
@@ -270,7 +270,7 @@ TEST_F(DialogService, OwnerIsDisabledOnlyAroundOpenAndSave)
     EXPECT_EQ(dialogs->lastPrint().owner, owner->hWnd());
 }
 
-TEST_F(DialogService, PlainPropertiesAndHelpStubs)
+TEST_F(ServiceObject, PlainPropertiesAndHelpStubs)
 {
     service.setHelpFile("x.hlp");
     service.setHelpContext(7);
@@ -288,7 +288,7 @@ TEST_F(DialogService, PlainPropertiesAndHelpStubs)
     EXPECT_EQ(service.ChooseDirectory(), "");
 }
 
-TEST_F(DialogService, UserInstanceOutsideSixteenBitsOverflowsAndStoresNothing)
+TEST_F(ServiceObject, UserInstanceOutsideSixteenBitsOverflowsAndStoresNothing)
 {
     service.setUserInstance(-5);
     EXPECT_EQ(service.UserInstance(), -5);
@@ -305,7 +305,7 @@ TEST_F(DialogService, UserInstanceOutsideSixteenBitsOverflowsAndStoresNothing)
     EXPECT_EQ(service.UserInstance(), 32767);
 }
 
-TEST_F(DialogService, VersionAndServerNameTheHostingProgram)
+TEST_F(ServiceObject, VersionAndServerNameTheHostingProgram)
 {
     const vb::AppFacts saved = vb::App();
     vb::App().Major = 5;
@@ -320,7 +320,7 @@ TEST_F(DialogService, VersionAndServerNameTheHostingProgram)
     vb::App() = saved;
 }
 
-TEST_F(DialogService, MembersAnswerLateBoundByName)
+TEST_F(ServiceObject, MembersAnswerLateBoundByName)
 {
     auto shared = std::make_shared<pClassCodeDialog>();
     vb::ObjectRef<vb::AutomationObject> object(shared);
@@ -339,7 +339,7 @@ TEST_F(DialogService, MembersAnswerLateBoundByName)
     }
 }
 
-TEST_F(DialogService, CreatingAndReleasingTheObjectSetsTheReadyFlag)
+TEST_F(ServiceObject, CreatingAndReleasingTheObjectSetsTheReadyFlag)
 {
     EXPECT_TRUE(DialogServiceReady) << "the fixture's object exists";
     {

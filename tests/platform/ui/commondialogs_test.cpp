@@ -15,10 +15,16 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -225,6 +231,101 @@ TEST_F(QtFileDialog, ShownModallyAnswersTheFileTheUserAccepted)
     EXPECT_EQ(fs::path(seenFolder), folder.path());
     EXPECT_EQ(answer->path, at("tool")) << "no extension is added to a Linux program";
     EXPECT_EQ(answer->filterIndex, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Accepts the modal dialog of type T as soon as it is up; fails the test (and closes it) when
+// another window is up instead.
+template <class T>
+void acceptWhenUp(std::function<void(T&)> whileUp = {})
+{
+    QTimer::singleShot(0, [whileUp] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "the expected dialog is not up";
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) other->reject();
+            return;
+        }
+        if (whileUp) whileUp(*dialog);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+// A family installed with a bold italic face, "" when there is none.
+std::string familyWithBoldItalic()
+{
+    for (const QString& family : QFontDatabase::families()) {
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::bold(family, style) && QFontDatabase::italic(family, style))
+                return family.toStdString();
+        }
+    }
+    return {};
+}
+
+TEST(QtFontDialog, ConfirmedUnchangedAnswersTheFontItWasGiven)
+{
+    testsupport::qtApplication();
+    ui::FontDialogRequest request;
+    request.faceName = familyWithBoldItalic();
+    if (request.faceName.empty()) GTEST_SKIP() << "no font with a bold italic face is installed";
+    request.height = 13;  // 9.75 pt at 96 pixels per inch
+    request.pixelsPerInch = 96;
+    request.weight = 700;
+    request.italic = true;
+    request.colour = 0x00336699;
+    std::string shownFamily;
+    acceptWhenUp<QFontDialog>([&](QFontDialog& dialog) {
+        shownFamily = dialog.currentFont().family().toStdString();
+    });
+    auto answer = ui::showFontDialog(request);
+
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(shownFamily, request.faceName);
+    EXPECT_EQ(answer->faceName, request.faceName);
+    EXPECT_EQ(std::abs(answer->height), 13);
+    EXPECT_EQ(answer->weight, 700);
+    EXPECT_TRUE(answer->italic);
+    EXPECT_FALSE(answer->underline);
+    EXPECT_EQ(answer->colour, 0x00336699) << "the dialog has no colour of its own to give";
+}
+
+TEST(QtFontDialog, CancelledAnswersNothing)
+{
+    testsupport::qtApplication();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        else ADD_FAILURE() << "no dialog is up";
+    });
+    EXPECT_FALSE(ui::showFontDialog(ui::FontDialogRequest{}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtPrintDialog, AcceptedAnswersThePrinterAndItsOrientation)
+{
+    testsupport::qtApplication();
+    ui::PrintDialogRequest request;
+    request.fromPage = 2;
+    request.toPage = 4;
+    int shownFrom = 0, shownTo = 0;
+    acceptWhenUp<QPrintDialog>([&](QPrintDialog& dialog) {
+        shownFrom = dialog.printer()->fromPage();
+        shownTo = dialog.printer()->toPage();
+        // The user turns the page.
+        dialog.printer()->setPageOrientation(QPageLayout::Landscape);
+    });
+    auto answer = ui::showPrintDialog(request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(shownFrom, 2);
+    EXPECT_EQ(shownTo, 4);
+    EXPECT_FALSE(answer->printerName.empty());
+    EXPECT_EQ(answer->orientation, ui::DMORIENT_LANDSCAPE);
 }
 
 }  // namespace
