@@ -1,5 +1,7 @@
 #include "toolkit/sampletool/frmmain.h"
 
+#include <QStyle>
+
 #include "platform/runtime/app.h"
 #include "platform/runtime/trap.h"
 #include "platform/ui/twips.h"
@@ -7,6 +9,8 @@
 SampleMainForm::SampleMainForm()
 {
     setClientSize(4455, 4305);
+    // The desktop's own computer icon stands for the tool's; the about box shows it.
+    setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     setHelpContextID(500);
     mnuFile = new ui::Menu(this, "mnuFile", "&File");
     mnuExit = new ui::Menu(mnuFile, "mnuExit", "E&xit");
