@@ -20,9 +20,9 @@ namespace {
 
 constexpr int32_t kHelpContext = 1300;
 constexpr int32_t kNothingChosenHelp = 11085;
-// The client area of the designed window (5760 x 2145 twips with its frame).
-constexpr double kClientWidth = 5670;
-constexpr double kClientHeight = 1740;
+// The designed client area.
+constexpr double kClientWidth = 5760;
+constexpr double kClientHeight = 2145;
 
 ui::FormInstance<frmPrintOptions>& optionsInstance()
 {

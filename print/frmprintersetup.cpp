@@ -19,9 +19,9 @@ constexpr int32_t kHelpContext = 711;
 constexpr int16_t kHourglass = 11;
 // CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS | CF_NOSIMULATIONS
 constexpr int32_t kFontDialogFlags = 4419;
-// The client area of the designed window (7260 x 2940 twips with its frame).
-constexpr double kClientWidth = 7170;
-constexpr double kClientHeight = 2535;
+// The designed client area.
+constexpr double kClientWidth = 7260;
+constexpr double kClientHeight = 2940;
 
 ui::FormInstance<frmPrinterSetup>& setupInstance()
 {

@@ -10,9 +10,9 @@
 namespace {
 
 constexpr int32_t kHelpContext = 1300;
-// The client area of the designed window (4170 x 1650 twips with its frame).
-constexpr double kClientWidth = 4080;
-constexpr double kClientHeight = 1245;
+// The designed client area.
+constexpr double kClientWidth = 4170;
+constexpr double kClientHeight = 1650;
 
 vb::TrapRunner reportingTrap(const char* procedure)
 {

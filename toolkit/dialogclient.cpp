@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-// HelpHint itself lives with the splash window, which sets it.
+std::string HelpHint;
 
 namespace {
 

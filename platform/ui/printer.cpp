@@ -75,6 +75,12 @@ QString pdfFileCandidate(const QString& stamp, int n)
     return folder.filePath(n < 2 ? base + QStringLiteral(".pdf") : base + QStringLiteral("-%1.pdf").arg(n));
 }
 
+bool& unnamedFilesAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
 // A file written without a name in its folder and named only once it is complete, so that
 // nobody ever sees half a document: an unnamed inode (O_TMPFILE) linked in at the end, or on a
 // file system without those a hidden file renamed at the end. Dropping it unpublished removes
@@ -91,8 +97,10 @@ public:
     {
         discard();
         const QByteArray dir = QFile::encodeName(folder);
-        m_fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (m_fd >= 0) return true;
+        if (unnamedFilesAllowed()) {
+            m_fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            if (m_fd >= 0) return true;
+        }
         // The file system has no unnamed files: a hidden one with a name nobody asks for.
         QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".unfinished-XXXXXX")));
         m_fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -370,6 +378,8 @@ std::string pdfFolder()
 }
 
 void setPdfFolder(const std::string& folder) { folderSetting() = folder; }
+
+void setPdfUnnamedFiles(bool on) { unnamedFilesAllowed() = on; }
 
 namespace {
 

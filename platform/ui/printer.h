@@ -248,6 +248,10 @@ std::unique_ptr<PrinterBackend> pdfPrinter(const std::string& file);
 // The device name of the PDF printer.
 inline constexpr const char* kPdfPrinterName = "PDF";
 
+// Test seam: false writes PDF documents under a hidden name renamed at EndDoc, as on a file
+// system without unnamed files (O_TMPFILE); true (the default) uses unnamed files where it can.
+void setPdfUnnamedFiles(bool on);
+
 // Where PDF documents go: the user's documents folder unless set.
 std::string pdfFolder();
 void setPdfFolder(const std::string& folder);

@@ -7,6 +7,7 @@
 #include "platform/automation/automation.h"
 #include "platform/runtime/err.h"
 #include "platform/ui/commondialogs.h"
+#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/printer.h"
 #include "print/frmprintersetup.h"
@@ -92,8 +93,11 @@ TEST_F(PrinterSetupTest, CancelReturnsToTheFirstLoadsPrinterAndKeepsOrientationC
     // The dialog stays loaded: a later Cancel goes back to the printer of the first load, whatever
     // is current now, and the list and pictures are not made again.
     ui::setPrinterBackend(second);
+    auto third = std::make_shared<testsupport::RecordingPrinter>("Printer Added Later");
+    ui::setPrinters(std::vector<std::shared_ptr<ui::PrinterBackend>>{printer.shared(), second, third});
     ui::onNextModal([](ui::Form& form) {
         EXPECT_EQ(asSetup(form).Label1->Caption(), "(Currently Recording Printer)");
+        EXPECT_EQ(asSetup(form).Combo1->ListCount(), 2) << "the list is read once";
         asSetup(form).Command2->click();
     });
     ShowPrinterSetup();
@@ -113,6 +117,19 @@ TEST_F(PrinterSetupTest, TheOptionsDialogsSetupButtonOpensIt)
     });
     PrintManager(nullptr, "Results", "", "", 1, 0, 0);
     EXPECT_EQ(ui::Printer().device(), second);
+}
+
+TEST_F(PrinterSetupTest, TheHelpButtonOpensTheToolsHelpAtTheDialogsContext)
+{
+    ui::onNextModal([](ui::Form& form) {
+        asSetup(form).Command3->click();
+        asSetup(form).Command1->click();
+    });
+    ShowPrinterSetup();
+    ASSERT_EQ(help->requests.size(), 1u);
+    EXPECT_EQ(help->requests[0].file, vb::App().HelpFile);
+    EXPECT_EQ(help->requests[0].command, ui::HELP_CONTEXT);
+    EXPECT_EQ(help->requests[0].data, 711);
 }
 
 class PrinterFontTest : public PrinterSetupTest {

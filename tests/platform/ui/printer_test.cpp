@@ -377,7 +377,14 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-TEST_F(PrinterTest, APdfIsNamedOnlyAtEndDocAndAKilledOneLeavesNothing)
+// Unnamed files where the file system has them; a hidden name where it has not.
+class PdfOutputTest : public PrinterTest, public ::testing::WithParamInterface<bool> {
+protected:
+    PdfOutputTest() { ui::setPdfUnnamedFiles(GetParam()); }
+    ~PdfOutputTest() override { ui::setPdfUnnamedFiles(true); }
+};
+
+TEST_P(PdfOutputTest, APdfIsNamedOnlyAtEndDocAndAKilledOneLeavesNothing)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -387,23 +394,33 @@ TEST_F(PrinterTest, APdfIsNamedOnlyAtEndDocAndAKilledOneLeavesNothing)
 
     EXPECT_EQ(Printer().Port(), folder.path().toStdString());
     Printer().Print("cancelled");
-    // While the document is written the folder shows nothing, so a crash now leaves no file.
-    EXPECT_EQ(entriesOf(folder.path()), QStringList{});
+    // Nothing in the folder bears a document's name while it is written.
+    for (const QString& entry : entriesOf(folder.path())) EXPECT_TRUE(entry.startsWith(".")) << entry.toStdString();
+    if (GetParam()) {
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{}) << "an unnamed file: a crash now leaves nothing";
+    }
     Printer().KillDoc();
     EXPECT_EQ(entriesOf(folder.path()), QStringList{});
 
     Printer().Print("sent");
     Printer().EndDoc();
-    const QStringList files = entriesOf(folder.path());
+    QStringList files = entriesOf(folder.path());
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].endsWith(".pdf"));
     EXPECT_EQ(Printer().Port(), QDir(folder.path()).filePath(files[0]).toStdString());
+
+    // A second document in the same second gets a name of its own; the first stays.
+    Printer().Print("again");
+    Printer().EndDoc();
+    files = entriesOf(folder.path());
+    EXPECT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    for (const QString& file : files) EXPECT_FALSE(file.startsWith("."));
 
     ui::setPrinterBackend(std::move(previous));
     ui::setPdfFolder(previousFolder);
 }
 
-TEST_F(PrinterTest, AFixedPdfFileIsReplacedOnlyByAFinishedDocument)
+TEST_P(PdfOutputTest, AFixedPdfFileIsReplacedOnlyByAFinishedDocument)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -432,5 +449,10 @@ TEST_F(PrinterTest, AFixedPdfFileIsReplacedOnlyByAFinishedDocument)
     EXPECT_EQ(entriesOf(folder.path()), QStringList{"report.pdf"});
     ui::setPrinterBackend(std::move(previous));
 }
+
+INSTANTIATE_TEST_SUITE_P(Output, PdfOutputTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnnamedFile" : "HiddenFile";
+                         });
 
 }  // namespace
