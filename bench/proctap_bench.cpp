@@ -8,6 +8,7 @@
 #include "platform/debug/proctap.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,12 +54,14 @@ double runTraced(const Args& command)
     QObject::connect(&tap, &win::ProcTap::UnloadModule, [&] { ++events; });
     tap.ProgramPath = command.front();
     tap.Arguments.assign(command.begin() + 1, command.end());
+    // The window's thread waits in its event loop and takes each event as it comes, as the
+    // tool's would.
+    QEventLoop loop;
+    QObject::connect(&tap, &win::ProcTap::RunEnded, &loop, &QEventLoop::quit);
     auto start = Clock::now();
     if (tap.Run())
         return -1;
-    // The window's thread takes each event as it comes, as the tool's would.
-    while (tap.isRunning())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    loop.exec();
     return secondsSince(start);
 }
 
@@ -90,7 +93,7 @@ int main(int argc, char** argv)
         {"cpu loop", {benchee, "cpu", "100000000"}, 7, false, 1.05},
         {"syscall loop (200k)", {benchee, "syscalls", "200000"}, 9, false, 1.05},
         {"mmap/munmap churn", {benchee, "mmap", "10000"}, 7, false, 1.10},
-        {"dlopen storm 40x200", storm, 5, true, 0.5},
+        {"dlopen storm 40x200", storm, 7, true, 0.5},
         {"python3 C-extension start",
          {"/usr/bin/python3", "-c",
           "import _json, _decimal, _sqlite3, _ssl, _ctypes, _hashlib, _bz2, _lzma, _asyncio, "

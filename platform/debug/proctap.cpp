@@ -95,26 +95,36 @@ void ProcTap::deliverNext()
 {
     Q_ASSERT(QThread::currentThread() == thread());
     std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    std::optional<DebugEvent> event;
-    bool endNow = false;
     {
         std::lock_guard lock{mailbox->mutex};
         mailbox->deliveryAsked = false;
-        if (!mailbox->events.empty()) {
-            event = std::move(mailbox->events.front());
-            mailbox->events.pop_front();
-        } else if (mailbox->ended) {
-            mailbox->ended = false;
-            endNow = true;
-        }
-        if (!mailbox->events.empty() || mailbox->ended)
-            askNext(mailbox);
     }
-    if (event)
-        deliver(*event);
-    if (endNow) {
-        m_running = false;
-        emit RunEnded();
+    // Delivers what waits, one event at a time. While events remain a delivery stays asked for,
+    // so a handler's modal loop takes up the stream where this one was interrupted.
+    while (m_mailbox == mailbox) {
+        std::optional<DebugEvent> event;
+        bool endNow = false;
+        {
+            std::lock_guard lock{mailbox->mutex};
+            if (!mailbox->events.empty()) {
+                event = std::move(mailbox->events.front());
+                mailbox->events.pop_front();
+            } else if (mailbox->ended) {
+                mailbox->ended = false;
+                endNow = true;
+            } else {
+                return;
+            }
+            if (!mailbox->events.empty() || mailbox->ended)
+                askNext(mailbox);
+        }
+        if (event)
+            deliver(*event);
+        if (endNow) {
+            m_running = false;
+            emit RunEnded();
+            return;
+        }
     }
 }
 

@@ -86,9 +86,14 @@ struct Process {
     std::uint64_t hook = 0;       // where the int3 sits
     bool armed = false;
     std::uint64_t originalWord = 0;  // the word at hook before the int3 went in
-    // The modules of each namespace, by the address of the namespace's r_debug.
-    std::map<std::uint64_t, std::vector<Module>> namespaces;
-    std::uint64_t programNode = 0;  // the main namespace's first link map: the program's
+    // The modules of each namespace, by the address of the namespace's r_debug, and what the
+    // linker announced since they were last read.
+    struct Namespace {
+        std::vector<Module> modules;
+        bool read = false;      // modules holds the list of a consistent state
+        bool deleting = false;  // a removal was announced: the whole list must be read again
+    };
+    std::map<std::uint64_t, Namespace> namespaces;
     // Opened on the first module of an image; each image (and each process) needs its own.
     std::shared_ptr<MapQuery> mapQuery;
 };
@@ -153,13 +158,12 @@ struct TraceSession::State {
     void execDone(pid_t pid);
     void arm(Process& process);
     bool onHook(pid_t tid, Process& process);
-    // The main namespace's r_debug and the link maps known in it, read at the hook together
-    // with the return address.
-    struct FirstList {
-        r_debug_extended header{};
-        std::map<std::uint64_t, LinkEntry> nodes;
-    };
-    void syncModules(pid_t tid, Process& process, const FirstList& firstList);
+    // firstHeader: the main namespace's r_debug, read at the hook with the return address.
+    void syncModules(pid_t tid, Process& process, const r_debug_extended& firstHeader);
+    // The link maps of a namespace in list order, from the node after `from` (or from head
+    // when from is 0), the program's own entry left out.
+    bool walk(pid_t tid, std::uint64_t node, const std::map<std::uint64_t, LinkEntry>& known,
+              bool skipFirst, std::vector<Module>& out);
     void reportFault(pid_t tid, Process& process, int signal);
     std::map<std::uint64_t, LinkEntry> prefetch(pid_t tid, const std::vector<Module>& known,
                                                 std::uint64_t head);
@@ -504,7 +508,6 @@ void TraceSession::State::execDone(pid_t pid)
     process.debugList = 0;
     process.hook = 0;
     process.namespaces.clear();
-    process.programNode = 0;
     process.mapQuery.reset();
     process.image = readLink("/proc/" + std::to_string(pid) + "/exe");
     emit(DebugEvent{DebugEvent::Kind::StartProcess, static_cast<std::uint32_t>(pid), 0,
@@ -548,21 +551,12 @@ bool TraceSession::State::onHook(pid_t tid, Process& process)
     user_regs_struct regs{};
     if (calls.ptrace(PTRACE_GETREGS, tid, nullptr, &regs) != 0 || regs.rip != process.hook + 1)
         return false;
-    // Everything the stop needs is read in one call: the return address, the main namespace's
-    // r_debug, and the link maps seen there last time (the program's own first).
+    // The return address and the main namespace's r_debug come in one read.
     std::uint64_t returnAddress = 0;
-    FirstList firstList;
-    const std::vector<Module>& known = process.namespaces[process.debugList];
-    std::vector<LinkEntry> entries(std::min(known.size() + 1, maxRanges - 2));
-    std::vector<MemoryRange> ranges;
-    ranges.push_back({regs.rsp, &returnAddress, sizeof returnAddress});
-    ranges.push_back({process.debugList, &firstList.header, sizeof firstList.header});
-    if (process.programNode != 0)
-        ranges.push_back({process.programNode, &entries[0], sizeof(LinkEntry)});
-    for (std::size_t i = 0; i + 1 < entries.size(); ++i)
-        ranges.push_back({known[i].linkMap, &entries[i + 1], sizeof(LinkEntry)});
-    ssize_t n = calls.readMemoryRanges(tid, ranges.data(), ranges.size());
-    std::size_t whole = wholeRanges(ranges.data(), ranges.size(), n);
+    r_debug_extended header{};
+    MemoryRange ranges[] = {{regs.rsp, &returnAddress, sizeof returnAddress},
+                            {process.debugList, &header, sizeof header}};
+    std::size_t whole = wholeRanges(ranges, 2, calls.readMemoryRanges(tid, ranges, 2));
     if (whole < 1)
         return false;
     // The hook is an empty function: returning from it is all it does, so its ret is done here
@@ -571,13 +565,8 @@ bool TraceSession::State::onHook(pid_t tid, Process& process)
     regs.rsp += 8;
     if (calls.ptrace(PTRACE_SETREGS, tid, nullptr, &regs) != 0)
         return false;
-    if (!stopping && whole >= 2) {
-        for (std::size_t i = 2; i < whole; ++i)
-            firstList.nodes.emplace(ranges[i].address,
-                                    *static_cast<const LinkEntry*>(ranges[i].buffer));
-        process.programNode = reinterpret_cast<std::uint64_t>(firstList.header.base.r_map);
-        syncModules(tid, process, firstList);
-    }
+    if (!stopping && whole == 2)
+        syncModules(tid, process, header);
     resume(tid, 0);
     return true;
 }
@@ -599,7 +588,25 @@ std::map<std::uint64_t, LinkEntry> TraceSession::State::prefetch(pid_t tid,
     return read;
 }
 
-void TraceSession::State::syncModules(pid_t tid, Process& process, const FirstList& firstList)
+bool TraceSession::State::walk(pid_t tid, std::uint64_t node,
+                               const std::map<std::uint64_t, LinkEntry>& known, bool skipFirst,
+                               std::vector<Module>& out)
+{
+    for (int count = 0; node != 0 && count < maxLinkMaps; ++count) {
+        LinkEntry entry{};
+        if (auto found = known.find(node); found != known.end())
+            entry = found->second;
+        else if (calls.readMemory(tid, node, &entry, sizeof entry) != static_cast<ssize_t>(sizeof entry))
+            return false;
+        if (!(skipFirst && count == 0))
+            out.push_back(Module{node, entry.address, entry.dynamic, 0, {}});
+        node = entry.next;
+    }
+    return true;
+}
+
+void TraceSession::State::syncModules(pid_t tid, Process& process,
+                                      const r_debug_extended& firstHeader)
 {
     std::vector<MemoryRegion> map;
     bool mapRead = false;
@@ -612,36 +619,39 @@ void TraceSession::State::syncModules(pid_t tid, Process& process, const FirstLi
     };
     std::uint64_t listAddress = process.debugList;
     bool first = true;
-    for (int space = 0; listAddress != 0 && space < 256; ++space) {
-        r_debug_extended list{};
+    for (int space = 0; listAddress != 0 && space < 256; ++space, first = false) {
+        r_debug_extended list = firstHeader;
         std::size_t size = sizeof(r_debug_extended);
-        if (first)
-            list = firstList.header;
-        else if (calls.readMemory(tid, listAddress, &list, size) != static_cast<ssize_t>(size))
+        if (!first && calls.readMemory(tid, listAddress, &list, size) != static_cast<ssize_t>(size))
             return;
-        std::uint64_t next = list.base.r_version >= 2 ? reinterpret_cast<std::uint64_t>(list.r_next) : 0;
-        if (list.base.r_state != r_debug::RT_CONSISTENT) {
-            // Mid-change: its list is not to be trusted yet; the next consistent state tells.
-            listAddress = next;
-            first = false;
-            continue;
-        }
-        std::vector<Module>& before = process.namespaces[listAddress];
-        std::uint64_t node = reinterpret_cast<std::uint64_t>(list.base.r_map);
-        auto known = first ? firstList.nodes : prefetch(tid, before, node);
+        std::uint64_t current = listAddress;
+        listAddress = list.base.r_version >= 2 ? reinterpret_cast<std::uint64_t>(list.r_next) : 0;
+        Process::Namespace& space_ = process.namespaces[current];
+        if (list.base.r_state == r_debug::RT_DELETE)
+            space_.deleting = true;
+        if (list.base.r_state != r_debug::RT_CONSISTENT)
+            continue;  // mid-change: the list is read at the next consistent state
+        std::uint64_t head = reinterpret_cast<std::uint64_t>(list.base.r_map);
+        std::vector<Module>& before = space_.modules;
         std::vector<Module> now;
-        for (int count = 0; node != 0 && count < maxLinkMaps; ++count) {
+        if (space_.read && !space_.deleting && head != 0) {
+            // Nothing went away: a load only appends to the list, so only the nodes after the
+            // last known one are new.
+            now = before;
+            std::uint64_t tail = before.empty() ? head : before.back().linkMap;
             LinkEntry entry{};
-            if (auto found = known.find(node); found != known.end())
-                entry = found->second;
-            else if (calls.readMemory(tid, node, &entry, sizeof entry) != static_cast<ssize_t>(sizeof entry))
-                break;
-            // The first entry of the main namespace is the program itself, reported as the
-            // process, not as a module.
-            if (!(first && count == 0))
-                now.push_back(Module{node, entry.address, entry.dynamic, 0, {}});
-            node = entry.next;
+            if (calls.readMemory(tid, tail, &entry, sizeof entry) != static_cast<ssize_t>(sizeof entry))
+                continue;
+            if (before.empty() && !first)
+                now.push_back(Module{head, entry.address, entry.dynamic, 0, {}});
+            if (!walk(tid, entry.next, {}, false, now))
+                continue;
+        } else {
+            if (!walk(tid, head, prefetch(tid, before, head), first, now))
+                continue;
         }
+        space_.read = true;
+        space_.deleting = false;
         for (const Module& old : before) {
             bool stays = false;
             for (const Module& m : now)
@@ -650,6 +660,8 @@ void TraceSession::State::syncModules(pid_t tid, Process& process, const FirstLi
                 emit(DebugEvent{DebugEvent::Kind::UnloadModule, old.handle, 0, old.path, process.id});
         }
         for (Module& m : now) {
+            if (!m.path.empty() || m.handle != 0)
+                continue;  // known from before
             const Module* seen = nullptr;
             for (const Module& old : before)
                 if (old.sameAs(m))
@@ -674,8 +686,6 @@ void TraceSession::State::syncModules(pid_t tid, Process& process, const FirstLi
             emit(DebugEvent{DebugEvent::Kind::LoadModule, m.handle, 0, m.path, process.id});
         }
         before = std::move(now);
-        listAddress = next;
-        first = false;
     }
 }
 
