@@ -19,8 +19,6 @@
 #include "toolkit/toolframe.h"
 #include "toolkit/wincompact.h"
 
-std::string HelpHint;
-
 namespace {
 
 MainFormFactory& mainFactory()
