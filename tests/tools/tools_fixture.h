@@ -65,6 +65,8 @@ protected:
     explicit ToolTest(const char* exeName)
     {
         vb::App().EXEName = exeName;
+        // Test programs run side by side: another one is no earlier instance of the tool.
+        vb::App().PrevInstance = false;
         HelpHint.clear();
     }
 
