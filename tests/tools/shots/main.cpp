@@ -1,0 +1,92 @@
+// Takes a picture of the process tracer or the fault monitor at work, as a user sees it:
+//
+//     tools_shots proctrace32 OUTPUT.png PROGRAM [ARGUMENTS...]
+//     tools_shots faultwatch32 OUTPUT.png PROGRAM [ARGUMENTS...]
+//
+// starts the tool's window as its program does, opens PROGRAM (with ARGUMENTS) answering Yes to
+// "Start capturing now?", waits until the run is over and saves the window. It needs a display
+// (run it under a virtual X server of 96 dots per inch).
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "platform/runtime/app.h"
+#include "platform/ui/form.h"
+#include "platform/ui/msgbox.h"
+#include "tools/faultmon/frmmain.h"
+#include "tools/tracer/frmmain.h"
+#include "toolkit/toolframe.h"
+
+namespace {
+
+// Yes to the question, OK to anything else.
+class YesToEveryBox final : public ui::BoxBackend {
+public:
+    int16_t messageBox(const ui::MessageBoxRequest&) override { return ui::vbYes; }
+    std::optional<std::string> inputBox(const ui::InputBoxRequest&) override { return std::nullopt; }
+};
+
+void pause(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: tools_shots proctrace32|faultwatch32 OUTPUT.png PROGRAM [ARGUMENTS...]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const std::string tool = argv[1];
+    // Opening the program makes its folder current: the picture's path is taken before.
+    const QString output = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    vb::App().ProductName = "Tarnwick Bulwark";
+    vb::App().Title = "Tarnwick Bulwark";
+    vb::App().EXEName = tool;
+    vb::App().PrevInstance = false;
+    ui::setBoxBackend(std::make_unique<YesToEveryBox>());
+
+    traceframe::TraceWindow* window = nullptr;
+    if (tool == "proctrace32") {
+        startTool([&] { return window = new proctrace::frmMain(); });
+    } else if (tool == "faultwatch32") {
+        startTool([&] { return window = new faultwatch::frmMain(); });
+    } else {
+        std::fprintf(stderr, "tools_shots: no tool named %s\n", tool.c_str());
+        return 2;
+    }
+    if (window == nullptr) return 1;
+    pause(700);  // the one-shot timer has set the caption
+
+    bool ended = false;
+    QObject::connect(window->ProcTap1, &win::ProcTap::RunEnded, [&] { ended = true; });
+    window->ProcTap1->Arguments.assign(argv + 4, argv + argc);
+    window->OpenFile(argv[3]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < until) pause(20);
+    pause(300);
+    // A window of a reader's size rather than the screen's width.
+    window->resize(1040, window->List1->ListCount() > 4 ? 330 : 150);
+    window->List1->scrollToTop();
+    pause(100);
+    if (!window->grab().save(output)) {
+        std::fprintf(stderr, "tools_shots: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    std::printf("%s: %d lines\n", tool.c_str(), window->List1->ListCount());
+    window->ProcTap1->Stop();
+    return ended ? 0 : 1;
+}
