@@ -57,6 +57,13 @@ void forgetPendingFrom(ClientState& c, int16_t level)
         c.pendingArguments.pop_back();
 }
 
+// A helper's exit names the very texts its entry did, so the same place answers at once.
+bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           (a.data() == b.data() || traceentry::bytes::same(a.data(), b.data(), a.size()));
+}
+
 // Whether an exit balances the current level's entry while that entry's text is still to be laid
 // out: the same names balance it at once; other names are held against the full text, as for
 // any entry.
@@ -64,7 +71,7 @@ bool exitOfPendingEntry(ClientState& c, std::string_view module, std::string_vie
 {
     if (c.pendingArguments.empty() || c.pendingArguments.back().level != c.level) return false;
     const ClientState::PendingArguments& pending = c.pendingArguments.back();
-    if (pending.module == module && pending.procedure == procedure) return true;
+    if (sameText(pending.module, module) && sameText(pending.procedure, procedure)) return true;
     completeArguments();
     return false;
 }
@@ -105,8 +112,12 @@ void raiseCodePointers(ClientState& c)
 // "[count] [time] " of a note or code-pointer line; these times carry no compensation.
 std::string countAndTime(const ClientState& c)
 {
-    return c.prefix + "[" + vb::Format(c.lineCount, "00000") + "] [" +
-           pfSeconds(static_cast<double>(millisecondsSinceStart()) / 1000.0) + "] ";
+    std::string text = c.prefix + "[";
+    appendCount(text, c.lineCount);
+    text += "] [";
+    appendSeconds(text, millisecondsSinceStart());
+    text += "] ";
+    return text;
 }
 
 // Either compensation is measured once, around the first traced entry or exit, and only while
