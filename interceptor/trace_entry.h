@@ -198,7 +198,7 @@ inline void writeEntry(char* __restrict at, int16_t level, std::string_view modu
 
 // Writes the entry of a level into text, in place, so that the level's text keeps its room
 // from one call to the next.
-inline void store(StoredText& text, int16_t level, std::string_view module,
+[[gnu::always_inline]] inline void store(StoredText& text, int16_t level, std::string_view module,
                   std::string_view procedure, std::string_view arguments)
 {
     writeEntry(text.overwrite(entryLength(level, module, procedure, arguments)), level, module,
