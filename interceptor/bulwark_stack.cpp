@@ -102,6 +102,14 @@ void raiseLineCount(ClientState& c)
     if (c.lineCount < std::numeric_limits<int32_t>::max()) ++c.lineCount;
 }
 
+// The entry (exitFlag 0) or exit line of the current level, out of the way of the calls that
+// write none.
+[[gnu::noinline]] void writeTraceLine(ClientState& c, int64_t compensation, int16_t exitFlag)
+{
+    raiseLineCount(c);
+    ignoringErrors([&] { pfWriteLine(pfTraceLine(compensation, exitFlag)); });
+}
+
 void raiseCodePointers(ClientState& c)
 {
     if (!levelHasTables(c.level)) return;
@@ -199,8 +207,7 @@ namespace {
         }
         if (anyOutputOn(c)) {
             c.codePointers[level] = 0;
-            raiseLineCount(c);
-            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.entryCompensation, 0)); });
+            writeTraceLine(c, c.entryCompensation, 0);
         }
     }
     // Set only when it differs: the mode is shared with other threads, and setting it is dearer.
@@ -270,7 +277,10 @@ void bwPUSH(const std::string& module, const std::string& procedure, const std::
 // The exit does not start the client: an exit before any entry is simply unbalanced.
 namespace bulwark {
 
-void exitInstrumented(std::string_view module, std::string_view procedure)
+namespace {
+
+// Taken into each of its two callers, as the entry is.
+[[gnu::always_inline]] inline void exitLevel(std::string_view module, std::string_view procedure)
 {
     ClientState& c = client();
     if (c.tracingOff != False || bwDisabled != False) return;
@@ -286,10 +296,7 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
                 traceentry::holdsLocation(c.levelText[static_cast<size_t>(c.level)], c.level, module,
                                           procedure))) {
         const size_t level = static_cast<size_t>(c.level);
-        if (anyOutputOn(c)) {
-            raiseLineCount(c);
-            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.exitCompensation, 1)); });
-        }
+        if (anyOutputOn(c)) writeTraceLine(c, c.exitCompensation, 1);
         forgetPendingFrom(c, c.level);
         c.levelText[level].clear();
         c.codePointers[level] = 0;
@@ -301,11 +308,18 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
     endMeasurement(c, c.exitCompensation);
 }
 
+}  // namespace
+
+void exitInstrumented(std::string_view module, std::string_view procedure)
+{
+    exitLevel(module, procedure);
+}
+
 }  // namespace bulwark
 
 void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
 {
-    exitInstrumented(module, procedure);
+    exitLevel(module, procedure);
 }
 
 void bwNOTE(const std::string& note)

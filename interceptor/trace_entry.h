@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace bulwark::traceentry {
 
@@ -110,8 +111,21 @@ public:
         if (this != &other) assign(other.view());
         return *this;
     }
-    StoredText(StoredText&&) noexcept = default;
-    StoredText& operator=(StoredText&&) noexcept = default;
+    // A text moved from is empty and has no room.
+    StoredText(StoredText&& other) noexcept
+        : m_data(std::move(other.m_data)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    StoredText& operator=(StoredText&& other) noexcept
+    {
+        if (this != &other) {
+            m_data = std::move(other.m_data);
+            m_size = std::exchange(other.m_size, 0);
+            m_capacity = std::exchange(other.m_capacity, 0);
+        }
+        return *this;
+    }
 
     std::string_view view() const noexcept { return {m_data.get(), m_size}; }
     operator std::string_view() const noexcept { return view(); }

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "interceptor/trace_entry.h"
 
@@ -131,6 +132,16 @@ TEST(TraceEntry, StoredTextKeepsItsRoomAndCopiesAsAValue)
     copy = text;
     EXPECT_EQ(copy, " 1 : n : q : ()");
     EXPECT_EQ(copy.str(), " 1 : n : q : ()");
+
+    // A text moved from can be written again.
+    entry::StoredText moved = std::move(copy);
+    EXPECT_EQ(moved, " 1 : n : q : ()");
+    entry::store(copy, 1, "m", "p", "(x)");  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(copy, " 1 : m : p : (x)");
+    copy = std::move(moved);
+    entry::store(moved, 1, "r", "s", "(y)");  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(moved, " 1 : r : s : (y)");
+    EXPECT_EQ(copy, " 1 : n : q : ()");
 }
 
 TEST(TraceEntry, AnEmptyEntryReadsAsNothing)
