@@ -3,7 +3,8 @@
 // on, and with the stand-in trace viewer in another process; the instrumented-procedure helper
 // around a one-statement body. Beside them the floors: a bare Unix-socket ping-pong of a trace
 // line between the same two processes on the viewer's same event loop, a bare open + append +
-// write + close of a trace line, and a logging library's call with its level off.
+// write + close of a trace line, a logging library's call with its level off, and the bare copy
+// and comparison of the texts a pair keeps.
 // Targets, each against its floor in the same run: the pair with every output off at or below
 // two calls of the logging library with its level off, with no allocation; the helper with every
 // output off within 1.2 times the bare pair, with no allocation; a log-file line within 1.3 times
@@ -144,6 +145,29 @@ void BM_TrapRunnerAlone(benchmark::State& state)
         static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_TrapRunnerAlone);
+
+// The least a pair must do that keeps its entry's texts for a later report: the three texts
+// copied into a buffer that is already large enough, and the two names compared back.
+void BM_BareEntryCopyAndCompare(benchmark::State& state)
+{
+    char buffer[256];
+    for (auto _ : state) {
+        const std::string& module = kModule;
+        const std::string& procedure = kProcedure;
+        const std::string& arguments = kArguments;
+        benchmark::DoNotOptimize(&module);
+        benchmark::DoNotOptimize(&procedure);
+        benchmark::DoNotOptimize(&arguments);
+        std::memcpy(buffer, module.data(), module.size());
+        std::memcpy(buffer + module.size(), procedure.data(), procedure.size());
+        std::memcpy(buffer + module.size() + procedure.size(), arguments.data(), arguments.size());
+        benchmark::ClobberMemory();
+        const bool same = std::memcmp(buffer, module.data(), module.size()) == 0 &&
+                          std::memcmp(buffer + module.size(), procedure.data(), procedure.size()) == 0;
+        benchmark::DoNotOptimize(same);
+    }
+}
+BENCHMARK(BM_BareEntryCopyAndCompare);
 
 #ifdef BULWARK_BENCH_SPDLOG
 // An entry and an exit line through a logging library whose level is off: the price of a trace

@@ -47,7 +47,6 @@ constexpr std::string_view kCompanyLine = BULWARK_COMPANY_LINE;
 constexpr std::string_view kClientDate = "970303";
 constexpr std::string_view kRingFileName = "circ0001.log";
 
-ClientState g_client;
 
 int16_t flagOf(bool on)
 {
@@ -179,15 +178,12 @@ void setLogFile(ClientState& c, const vb::Variant& value)
 
 }  // namespace
 
-ClientState& client()
-{
-    return g_client;
-}
+ClientState g_clientState;
 
 void resetClient()
 {
     closeClientFiles();
-    g_client = ClientState{};
+    g_clientState = ClientState{};
     bwDisabled = False;
 }
 
@@ -275,7 +271,7 @@ void bwSTART()
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     c.settingsPath = folder + "/" + pfIniName();
     win::timeBeginPeriod(1);
-    c.levelText.assign(kMaxLevel + 1, std::string{});
+    c.levelText.assign(kMaxLevel + 1, traceentry::StoredText{});
     c.codePointers.assign(kMaxLevel + 1, 0);
     c.traceSnapshot.assign(kMaxLevel + 1, std::string{});
     // Set before anything that can yield, so that the start is never entered twice.

@@ -100,9 +100,9 @@ std::string innermostTraced(ClientState& c)
 {
     std::string text;
     for (int k = std::min<int>(c.level, kMaxLevel); k >= 1; --k) {
-        const std::string& stored = levelEntry(c.levelText, k);
+        const traceentry::StoredText& stored = levelEntry(c.levelText, k);
         if (!stored.empty()) {
-            text = stored;
+            text = stored.str();
             break;
         }
     }
@@ -170,7 +170,7 @@ void takeSnapshot(ClientState& c)
 {
     const int level = std::clamp<int>(c.level, 0, kMaxLevel);
     levelEntry(c.traceSnapshot, 0) = vb::Str(level);
-    for (int k = 1; k <= level; ++k) levelEntry(c.traceSnapshot, k) = levelEntry(c.levelText, k);
+    for (int k = 1; k <= level; ++k) levelEntry(c.traceSnapshot, k) = levelEntry(c.levelText, k).str();
 }
 
 std::string errorLine(const ClientState& c)

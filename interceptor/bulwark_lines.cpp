@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/runtime/decimal_point.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/locale.h"
 #include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
 
@@ -156,14 +158,66 @@ int64_t millisecondsSinceStart()
     return static_cast<uint32_t>(win::timeGetTime() - static_cast<uint32_t>(client().startTick));
 }
 
+namespace {
+
+// The decimal separator win.ini names: kept once known; an empty answer is asked again next time.
+const std::string& profileDecimalSeparator(ClientState& c)
+{
+    if (c.decimalSeparator.empty())
+        c.decimalSeparator = win::GetProfileString("intl", "sDecimal", "", 2).text;
+    return c.decimalSeparator;
+}
+
+// A number of at least `width` digits, zeros in front, as the picture "00000" lays it out.
+void appendZeroPadded(std::string& out, uint64_t number, size_t width)
+{
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    const size_t count = static_cast<size_t>(written.ptr - digits);
+    if (count < width) out.append(width - count, '0');
+    out.append(digits, count);
+}
+
+// Up to here a whole number of milliseconds divided by 1000 keeps all its digits within the
+// fifteen the picture formatter takes, so it lays out as the milliseconds' own digits.
+constexpr int64_t kExactMilliseconds = 1'000'000'000'000;
+
+}  // namespace
+
 std::string pfSeconds(double seconds)
 {
     std::string text = vb::Format(seconds, "00000.000");
-    ClientState& c = client();
-    // Kept once known; an empty answer is asked again next time.
-    if (c.decimalSeparator.empty())
-        c.decimalSeparator = win::GetProfileString("intl", "sDecimal", "", 2).text;
-    return vb::withDecimalPoint(std::move(text), c.decimalSeparator);
+    return vb::withDecimalPoint(std::move(text), profileDecimalSeparator(client()));
+}
+
+void appendSeconds(std::string& out, int64_t milliseconds)
+{
+    if (milliseconds < 0 || milliseconds >= kExactMilliseconds) {
+        out += pfSeconds(static_cast<double>(milliseconds) / 1000.0);
+        return;
+    }
+    const size_t start = out.size();
+    appendZeroPadded(out, static_cast<uint64_t>(milliseconds / 1000), 5);
+    out += vb::currentLocale().decimalSeparator;
+    const auto fraction = static_cast<int>(milliseconds % 1000);
+    const char decimals[3] = {static_cast<char>('0' + fraction / 100),
+                              static_cast<char>('0' + fraction / 10 % 10),
+                              static_cast<char>('0' + fraction % 10)};
+    out.append(decimals, sizeof decimals);
+    // As pfSeconds: the first occurrence of the win.ini separator in the time becomes ".".
+    const std::string& separator = profileDecimalSeparator(client());
+    if (separator.empty()) return;
+    const size_t at = std::string_view(out).substr(start).find(separator);
+    if (at != std::string_view::npos) out.replace(start + at, separator.size(), ".");
+}
+
+void appendCount(std::string& out, int32_t count)
+{
+    if (count < 0) {
+        out += vb::Format(count, "00000");
+        return;
+    }
+    appendZeroPadded(out, static_cast<uint64_t>(count), 5);
 }
 
 std::string pfTraceLine(int64_t compensation, int16_t exitFlag)
@@ -171,15 +225,15 @@ std::string pfTraceLine(int64_t compensation, int16_t exitFlag)
     completeArguments();
     const ClientState& c = client();
     const int64_t milliseconds = millisecondsSinceStart() - compensation;
-    const std::string& stored = c.levelText.at(static_cast<size_t>(c.level));
+    const traceentry::StoredText& stored = c.levelText.at(static_cast<size_t>(c.level));
 
     std::string line;
     line.reserve(c.prefix.size() + stored.size() + 64);
     line += c.prefix;
     line += '[';
-    line += vb::Format(c.lineCount, "00000");
+    appendCount(line, c.lineCount);
     line += "] [";
-    line += pfSeconds(static_cast<double>(milliseconds) / 1000.0);
+    appendSeconds(line, milliseconds);
     line += exitFlag == 0 ? "] ->" : "] <-";
     line += traceentry::afterLevel(stored);
     if (c.includeArguments != True) cutArguments(line);

@@ -57,6 +57,13 @@ void forgetPendingFrom(ClientState& c, int16_t level)
         c.pendingArguments.pop_back();
 }
 
+// A helper's exit names the very texts its entry did, so the same place answers at once.
+bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           (a.data() == b.data() || traceentry::bytes::same(a.data(), b.data(), a.size()));
+}
+
 // Whether an exit balances the current level's entry while that entry's text is still to be laid
 // out: the same names balance it at once; other names are held against the full text, as for
 // any entry.
@@ -64,7 +71,7 @@ bool exitOfPendingEntry(ClientState& c, std::string_view module, std::string_vie
 {
     if (c.pendingArguments.empty() || c.pendingArguments.back().level != c.level) return false;
     const ClientState::PendingArguments& pending = c.pendingArguments.back();
-    if (pending.module == module && pending.procedure == procedure) return true;
+    if (sameText(pending.module, module) && sameText(pending.procedure, procedure)) return true;
     completeArguments();
     return false;
 }
@@ -95,6 +102,14 @@ void raiseLineCount(ClientState& c)
     if (c.lineCount < std::numeric_limits<int32_t>::max()) ++c.lineCount;
 }
 
+// The entry (exitFlag 0) or exit line of the current level, out of the way of the calls that
+// write none.
+[[gnu::noinline]] void writeTraceLine(ClientState& c, int64_t compensation, int16_t exitFlag)
+{
+    raiseLineCount(c);
+    ignoringErrors([&] { pfWriteLine(pfTraceLine(compensation, exitFlag)); });
+}
+
 void raiseCodePointers(ClientState& c)
 {
     if (!levelHasTables(c.level)) return;
@@ -105,8 +120,12 @@ void raiseCodePointers(ClientState& c)
 // "[count] [time] " of a note or code-pointer line; these times carry no compensation.
 std::string countAndTime(const ClientState& c)
 {
-    return c.prefix + "[" + vb::Format(c.lineCount, "00000") + "] [" +
-           pfSeconds(static_cast<double>(millisecondsSinceStart()) / 1000.0) + "] ";
+    std::string text = c.prefix + "[";
+    appendCount(text, c.lineCount);
+    text += "] [";
+    appendSeconds(text, millisecondsSinceStart());
+    text += "] ";
+    return text;
 }
 
 // Either compensation is measured once, around the first traced entry or exit, and only while
@@ -188,8 +207,7 @@ namespace {
         }
         if (anyOutputOn(c)) {
             c.codePointers[level] = 0;
-            raiseLineCount(c);
-            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.entryCompensation, 0)); });
+            writeTraceLine(c, c.entryCompensation, 0);
         }
     }
     // Set only when it differs: the mode is shared with other threads, and setting it is dearer.
@@ -259,7 +277,10 @@ void bwPUSH(const std::string& module, const std::string& procedure, const std::
 // The exit does not start the client: an exit before any entry is simply unbalanced.
 namespace bulwark {
 
-void exitInstrumented(std::string_view module, std::string_view procedure)
+namespace {
+
+// Taken into each of its two callers, as the entry is.
+[[gnu::always_inline]] inline void exitLevel(std::string_view module, std::string_view procedure)
 {
     ClientState& c = client();
     if (c.tracingOff != False || bwDisabled != False) return;
@@ -275,10 +296,7 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
                 traceentry::holdsLocation(c.levelText[static_cast<size_t>(c.level)], c.level, module,
                                           procedure))) {
         const size_t level = static_cast<size_t>(c.level);
-        if (anyOutputOn(c)) {
-            raiseLineCount(c);
-            ignoringErrors([&] { pfWriteLine(pfTraceLine(c.exitCompensation, 1)); });
-        }
+        if (anyOutputOn(c)) writeTraceLine(c, c.exitCompensation, 1);
         forgetPendingFrom(c, c.level);
         c.levelText[level].clear();
         c.codePointers[level] = 0;
@@ -290,11 +308,18 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
     endMeasurement(c, c.exitCompensation);
 }
 
+}  // namespace
+
+void exitInstrumented(std::string_view module, std::string_view procedure)
+{
+    exitLevel(module, procedure);
+}
+
 }  // namespace bulwark
 
 void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
 {
-    exitInstrumented(module, procedure);
+    exitLevel(module, procedure);
 }
 
 void bwNOTE(const std::string& note)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interceptor/bulwark.h"
+#include "interceptor/trace_entry.h"
 #include "platform/runtime/function_ref.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/viewer_protocol.h"
@@ -95,7 +96,7 @@ struct ClientState {
 
     // Trace stack: sized to levels 0..kMaxLevel at the start.
     int16_t level = 0;
-    std::vector<std::string> levelText;
+    std::vector<traceentry::StoredText> levelText;
     std::vector<int16_t> codePointers;
     int16_t dialogUp = False;
     // Levels whose stored text is still to be laid out: an instrumented procedure's arguments
@@ -145,8 +146,12 @@ struct ClientState {
     std::string keptSystemText;
 };
 
-// The client's state.
-ClientState& client();
+// The client's state: one object, reached without a call, as every entry and exit reaches it.
+extern ClientState g_clientState;
+inline ClientState& client()
+{
+    return g_clientState;
+}
 // Back to the state of a freshly started host (tests only); closes what the client has open.
 void resetClient();
 
@@ -169,6 +174,11 @@ void pfWriteLine(const std::string& line);
 std::string pfTraceLine(int64_t compensation, int16_t exitFlag);
 // The time text of a line: "00000.000" with "." before the decimals whatever the locale.
 std::string pfSeconds(double seconds);
+// The same text for a whole number of milliseconds, appended to out; the trace lines use it, as
+// it lays the digits out without the picture formatter.
+void appendSeconds(std::string& out, int64_t milliseconds);
+// A line count as the picture "00000" lays it out, appended to out.
+void appendCount(std::string& out, int32_t count);
 // Appends a line and one more CR LF to the log file, when errors are written to disk.
 void pfLogLine(const std::string& line);
 // Closes the capture file and the circular log, each only while its number is still the client's.

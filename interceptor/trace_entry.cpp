@@ -1,10 +1,25 @@
 #include "interceptor/trace_entry.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "platform/runtime/text.h"
 
 namespace bulwark::traceentry {
+
+void StoredText::grow(size_t size)
+{
+    // Twice what is asked, so that a level whose texts grow a little at a time is not copied on
+    // every call; what the text held is not kept, as the caller writes it all anew.
+    const size_t capacity = std::max<size_t>(size, 2 * m_capacity);
+    m_data = std::make_unique_for_overwrite<char[]>(capacity);
+    m_capacity = capacity;
+}
+
+std::ostream& operator<<(std::ostream& out, const StoredText& text)
+{
+    return out << text.view();
+}
 
 std::string location(std::string_view stored)
 {

@@ -11,8 +11,11 @@
 #include <charconv>
 #include <cstring>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace bulwark::traceentry {
 
@@ -21,38 +24,206 @@ inline constexpr std::string_view kSeparator = " : ";
 // Where the arguments begin: the separator and the arguments' opening parenthesis.
 inline constexpr std::string_view kArgumentsStart = " : (";
 
-// Writes the entry of a level into text, in place, so that the level's string keeps its
-// capacity from one call to the next.
-inline void store(std::string& text, int16_t level, std::string_view module,
-                  std::string_view procedure, std::string_view arguments)
+// Copies and comparisons of the few bytes a name or an argument text has, done in place: a call
+// of the library routine for each of them would cost more than the bytes themselves.
+namespace bytes {
+
+inline uint64_t load8(const char* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+inline uint32_t load4(const char* at)
+{
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+inline void store8(char* at, uint64_t word) { std::memcpy(at, &word, sizeof word); }
+
+// Bytes are moved in words and the rest in pieces of 4, 2 and 1 that never overlap, and compared
+// in the same pieces: a comparison just after the copy (an exit right after its entry) then
+// reads each piece back from the one write that made it, which the processor hands over at once;
+// a read that spans two writes waits until both reach the cache.
+inline void copy(char* __restrict to, const char* __restrict from, size_t count)
+{
+    if (count > 32) {
+        std::memcpy(to, from, count);
+        return;
+    }
+    // Written out rather than looped, which the compiler would turn back into a library call.
+    size_t at = count & ~size_t{7};
+    if (at >= 8) store8(to, load8(from));
+    if (at >= 16) store8(to + 8, load8(from + 8));
+    if (at >= 24) store8(to + 16, load8(from + 16));
+    if (at >= 32) store8(to + 24, load8(from + 24));
+    if (count & 4) {
+        std::memcpy(to + at, from + at, 4);
+        at += 4;
+    }
+    if (count & 2) {
+        std::memcpy(to + at, from + at, 2);
+        at += 2;
+    }
+    if (count & 1) to[at] = from[at];
+}
+
+inline bool same(const char* a, const char* b, size_t count)
+{
+    if (count > 32) return std::memcmp(a, b, count) == 0;
+    size_t at = count & ~size_t{7};
+    uint64_t differ = 0;
+    if (at >= 8) differ |= load8(a) ^ load8(b);
+    if (at >= 16) differ |= load8(a + 8) ^ load8(b + 8);
+    if (at >= 24) differ |= load8(a + 16) ^ load8(b + 16);
+    if (at >= 32) differ |= load8(a + 24) ^ load8(b + 24);
+    if (count & 4) {
+        differ |= load4(a + at) ^ load4(b + at);
+        at += 4;
+    }
+    if (count & 2) {
+        uint16_t x;
+        uint16_t y;
+        std::memcpy(&x, a + at, 2);
+        std::memcpy(&y, b + at, 2);
+        differ |= static_cast<uint16_t>(x ^ y);
+        at += 2;
+    }
+    if (count & 1) differ |= static_cast<uint8_t>(a[at] ^ b[at]);
+    return differ == 0;
+}
+
+}  // namespace bytes
+
+// A level's stored text. It keeps its room when it is cleared, and a new entry is written into
+// that room without the room being filled first, as a std::string's resize would fill it: the
+// entry call writes one on every call.
+class StoredText {
+public:
+    StoredText() = default;
+    explicit StoredText(std::string_view text) { assign(text); }
+    StoredText(const StoredText& other) { assign(other.view()); }
+    StoredText& operator=(const StoredText& other)
+    {
+        if (this != &other) assign(other.view());
+        return *this;
+    }
+    // A text moved from is empty and has no room.
+    StoredText(StoredText&& other) noexcept
+        : m_data(std::move(other.m_data)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    StoredText& operator=(StoredText&& other) noexcept
+    {
+        if (this != &other) {
+            m_data = std::move(other.m_data);
+            m_size = std::exchange(other.m_size, 0);
+            m_capacity = std::exchange(other.m_capacity, 0);
+        }
+        return *this;
+    }
+
+    std::string_view view() const noexcept { return {m_data.get(), m_size}; }
+    operator std::string_view() const noexcept { return view(); }
+    std::string str() const { return std::string(view()); }
+    bool empty() const noexcept { return m_size == 0; }
+    size_t size() const noexcept { return m_size; }
+    void clear() noexcept { m_size = 0; }
+
+    // Room for exactly size characters, whatever they held before; where to write them.
+    char* overwrite(size_t size)
+    {
+        if (size > m_capacity) grow(size);
+        m_size = size;
+        return m_data.get();
+    }
+    void assign(std::string_view text)
+    {
+        char* at = overwrite(text.size());
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    }
+
+    friend bool operator==(const StoredText& text, std::string_view other) noexcept
+    {
+        return text.view() == other;
+    }
+
+private:
+    void grow(size_t size);
+
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredText& text);
+
+// The characters of a level number in decimal, its sign included.
+inline size_t decimalDigits(int16_t level)
+{
+    const int magnitude = level < 0 ? -static_cast<int>(level) : level;
+    const size_t digits = magnitude >= 10000 ? 5 : magnitude >= 1000 ? 4 : magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1;
+    return digits + (level < 0 ? 1 : 0);
+}
+
+// The length of a level's entry, and the entry written at `at`, which has room for that many.
+inline size_t entryLength(int16_t level, std::string_view module, std::string_view procedure,
+                          std::string_view arguments)
 {
     const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
-    char digits[8];
-    // Nearly every level has one digit, which needs no conversion routine.
-    const size_t digitCount =
-        level >= 0 && level < 10
-            ? (digits[0] = static_cast<char>('0' + level), size_t{1})
-            : static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, level).ptr - digits);
-    // Sized once to the exact length: growing a string fills what it adds, so a second cut
-    // would pay for filling places that are then given back.
-    text.resize(1 + digitCount + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
-                arguments.size());
-    char* at = text.data();
-    const auto put = [&at](std::string_view piece) {
-        std::memcpy(at, piece.data(), piece.size());
-        at += piece.size();
-    };
+    return 1 + decimalDigits(level) + kSeparator.size() * 3 + tabs + module.size() + procedure.size() +
+           arguments.size();
+}
+
+inline void writeEntry(char* __restrict at, int16_t level, std::string_view module,
+                       std::string_view procedure, std::string_view arguments)
+{
+    const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
     *at++ = ' ';
-    put({digits, digitCount});
-    put(kSeparator);
+    // Nearly every level has one digit, which needs no conversion routine.
+    if (level >= 0 && level < 10) {
+        *at++ = static_cast<char>('0' + level);
+    } else {
+        char digits[8];
+        const auto written = std::to_chars(digits, digits + sizeof digits, level);
+        const size_t count = static_cast<size_t>(written.ptr - digits);
+        std::memcpy(at, digits, count);
+        at += count;
+    }
+    std::memcpy(at, kSeparator.data(), kSeparator.size());
+    at += kSeparator.size();
     // Most entries are at level 1 and have no tabs.
     if (tabs != 0) std::memset(at, '\t', tabs);
     at += tabs;
-    put(module);
-    put(kSeparator);
-    put(procedure);
-    put(kSeparator);
-    put(arguments);
+    bytes::copy(at, module.data(), module.size());
+    at += module.size();
+    std::memcpy(at, kSeparator.data(), kSeparator.size());
+    at += kSeparator.size();
+    bytes::copy(at, procedure.data(), procedure.size());
+    at += procedure.size();
+    std::memcpy(at, kSeparator.data(), kSeparator.size());
+    at += kSeparator.size();
+    bytes::copy(at, arguments.data(), arguments.size());
+}
+
+// Writes the entry of a level into text, in place, so that the level's text keeps its room
+// from one call to the next.
+[[gnu::always_inline]] inline void store(StoredText& text, int16_t level, std::string_view module,
+                  std::string_view procedure, std::string_view arguments)
+{
+    writeEntry(text.overwrite(entryLength(level, module, procedure, arguments)), level, module,
+               procedure, arguments);
+}
+
+inline void store(std::string& text, int16_t level, std::string_view module,
+                  std::string_view procedure, std::string_view arguments)
+{
+    text.resize(entryLength(level, module, procedure, arguments));
+    writeEntry(text.data(), level, module, procedure, arguments);
 }
 
 // The entry without its level number: indentation, module, " : ", procedure, " : ", arguments.
@@ -97,16 +268,15 @@ inline bool holdsLocation(std::string_view stored, int16_t level, std::string_vi
                           std::string_view procedure)
 {
     const size_t tabs = static_cast<size_t>(level > 1 ? level - 1 : 0);
-    const size_t digits = level >= 10000 ? 5 : level >= 1000 ? 4 : level >= 100 ? 3 : level >= 10 ? 2 : 1;
-    const size_t at = 1 + digits + kSeparator.size() + tabs;
+    const size_t at = 1 + decimalDigits(level) + kSeparator.size() + tabs;
     // The names and the separator between them stand together there, so they are held against
     // the text in place, without the bounds checks of cutting it up piece by piece.
     if (level >= 0 && at + module.size() + kSeparator.size() + procedure.size() <= stored.size()) {
         const char* there = stored.data() + at;
-        if (std::memcmp(there, module.data(), module.size()) == 0 &&
-            std::string_view(there + module.size(), kSeparator.size()) == kSeparator &&
-            std::memcmp(there + module.size() + kSeparator.size(), procedure.data(),
-                        procedure.size()) == 0)
+        if (bytes::same(there, module.data(), module.size()) &&
+            bytes::same(there + module.size(), kSeparator.data(), kSeparator.size()) &&
+            bytes::same(there + module.size() + kSeparator.size(), procedure.data(),
+                        procedure.size()))
             return true;
     }
     return holdsLocation(stored, module, procedure);

@@ -13,6 +13,7 @@
 #include "interceptor/bulwark_state.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/format.h"
 #include "tests/interceptor/client_fixture.h"
 
 namespace {
@@ -231,6 +232,29 @@ TEST_P(TimeText, HasAPointBeforeThreeDecimals)
 
 INSTANTIATE_TEST_SUITE_P(Client, TimeText, testing::ValuesIn(kSecondsCases),
                          [](const auto& info) { return info.param.name; });
+
+// The trace lines lay their count and time out without the picture formatter; whatever the
+// locale and win.ini's separator, the texts must be the formatter's own.
+TEST_P(TimeText, TraceLinesLayOutTheSameTimeWithoutThePictureFormatter)
+{
+    const SecondsCase& c = GetParam();
+    vb::fakes::ScopedLocale comma{c.commaLocale ? vb::fakes::germanLocale() : vb::fakes::usLocale()};
+    if (c.winIni) windows.write("win.ini", *c.winIni);
+    for (const int64_t milliseconds :
+         {int64_t{0}, int64_t{1}, int64_t{10}, int64_t{999}, int64_t{1000}, int64_t{1005},
+          int64_t{1250}, int64_t{99'999'999}, int64_t{100'000'000}, int64_t{4'294'967'295},
+          int64_t{999'999'999'999}, int64_t{1'000'000'000'000}, int64_t{-5}, int64_t{-1250}}) {
+        std::string text = "[x] [";
+        bulwark::appendSeconds(text, milliseconds);
+        EXPECT_EQ(text, "[x] [" + bulwark::pfSeconds(static_cast<double>(milliseconds) / 1000.0))
+            << milliseconds;
+    }
+    for (const int32_t count : {0, 7, 99999, 100000, 2147483647, -1, -123456}) {
+        std::string text = "[";
+        bulwark::appendCount(text, count);
+        EXPECT_EQ(text, "[" + vb::Format(count, "00000")) << count;
+    }
+}
 
 TEST_F(ClientLines, AnEmptyDecimalSeparatorIsAskedForAgainAndAKnownOneIsKept)
 {

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "interceptor/trace_entry.h"
 
@@ -47,6 +48,17 @@ TEST_P(StoredEntry, IsWrittenOnceAndReadByEach)
     EXPECT_FALSE(entry::holdsLocation(stored, c.level, c.module + "x", c.procedure));
     EXPECT_FALSE(entry::holdsLocation(stored.substr(0, stored.size() - c.arguments.size() - 4),
                                       c.level, c.module, c.procedure));
+
+    // The level's own text, written over a longer earlier entry and then over a shorter one,
+    // holds the same characters; its exit test finds the names where the entry put them.
+    entry::StoredText text(std::string(200, 'x'));
+    entry::store(text, c.level, c.module, c.procedure, c.arguments);
+    EXPECT_EQ(text, c.stored);
+    EXPECT_TRUE(entry::holdsLocation(text, c.level, c.module, c.procedure));
+    EXPECT_FALSE(entry::holdsLocation(text, c.level, c.module, c.procedure + "x"));
+    entry::store(text, c.level, "", "", "");
+    entry::store(text, c.level, c.module, c.procedure, c.arguments);
+    EXPECT_EQ(text, c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,6 +88,61 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"NoArguments", 1, "m", "p", "", " 1 : m : p : ", "m : p : ", "", "m : p :", "m",
                   "p"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The in-place copy and comparison take a name's bytes in pieces by its length; every length up
+// to past the longest that is taken in pieces, and a difference in each place, must come out as
+// the library's own routines have it.
+TEST(TraceEntry, InPlaceCopyAndComparisonAgreeWithTheLibraryAtEveryLengthAndPlace)
+{
+    std::string source;
+    for (int i = 0; i < 48; ++i) source += static_cast<char>('A' + (i * 7) % 26);
+    for (size_t length = 0; length <= 40; ++length) {
+        SCOPED_TRACE(length);
+        std::string target(length + 8, '#');
+        entry::bytes::copy(target.data() + 3, source.data() + 1, length);
+        EXPECT_EQ(target.substr(3, length), source.substr(1, length));
+        EXPECT_EQ(target.substr(0, 3), "###") << "nothing written before";
+        EXPECT_EQ(target.substr(3 + length), "#####") << "nothing written after";
+
+        EXPECT_TRUE(entry::bytes::same(target.data() + 3, source.data() + 1, length));
+        for (size_t place = 0; place < length; ++place) {
+            std::string other = source.substr(1, length);
+            other[place] = static_cast<char>(other[place] ^ 0x20);
+            EXPECT_FALSE(entry::bytes::same(target.data() + 3, other.data(), length)) << place;
+        }
+    }
+}
+
+TEST(TraceEntry, StoredTextKeepsItsRoomAndCopiesAsAValue)
+{
+    entry::StoredText text;
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(text, "");
+    entry::store(text, 2, "m", "p", std::string(300, 'a'));
+    const std::string longEntry = " 2 : \tm : p : " + std::string(300, 'a');
+    EXPECT_EQ(text, longEntry);
+    text.clear();
+    EXPECT_TRUE(text.empty());
+    entry::store(text, 1, "m", "p", "()");
+    EXPECT_EQ(text, " 1 : m : p : ()");
+
+    entry::StoredText copy = text;
+    entry::store(text, 1, "n", "q", "()");
+    EXPECT_EQ(copy, " 1 : m : p : ()") << "a copy owns its characters";
+    copy = text;
+    EXPECT_EQ(copy, " 1 : n : q : ()");
+    EXPECT_EQ(copy.str(), " 1 : n : q : ()");
+
+    // A text moved from can be written again.
+    entry::StoredText moved = std::move(copy);
+    EXPECT_EQ(moved, " 1 : n : q : ()");
+    entry::store(copy, 1, "m", "p", "(x)");  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(copy, " 1 : m : p : (x)");
+    copy = std::move(moved);
+    entry::store(moved, 1, "r", "s", "(y)");  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(moved, " 1 : r : s : (y)");
+    EXPECT_EQ(copy, " 1 : n : q : ()");
+}
 
 TEST(TraceEntry, AnEmptyEntryReadsAsNothing)
 {
