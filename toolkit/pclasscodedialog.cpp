@@ -1,5 +1,7 @@
 #include "toolkit/pclasscodedialog.h"
 
+#include "toolkit/wincompact.h"
+
 #include "platform/runtime/app.h"
 #include "platform/runtime/files.h"
 #include "platform/ui/commondialogs.h"
@@ -75,7 +77,10 @@ pClassCodeDialog::pClassCodeDialog(std::string progId) : vb::AutomationObject(st
 
 pClassCodeDialog::~pClassCodeDialog()
 {
-    DialogServiceReady = false;
+    // The flag tells whether the library's service exists: an object that is no longer the
+    // service (one replaced by a newer) leaves the newer one ready.
+    const auto& service = DialogServiceObject().shared();
+    if (!service || service.get() == this) DialogServiceReady = false;
 }
 
 std::string pClassCodeDialog::FileName() const

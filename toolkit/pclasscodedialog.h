@@ -30,7 +30,8 @@ class pClassCodeDialog : public vb::AutomationObject {
 public:
     // Creating the object sets DialogServiceReady; the name is the one it was created under.
     explicit pClassCodeDialog(std::string progId = "pClassCodeDialog");
-    // Releasing it clears DialogServiceReady.
+    // Releasing it clears DialogServiceReady, unless the library's dialog service is by then
+    // another object.
     ~pClassCodeDialog() override;
 
     // ---- long and short file names ---------------------------------------------------------

@@ -714,7 +714,6 @@ void ListBox::setListIndex(int32_t index)
 void ListBox::setHorizontalExtent(int32_t pixels)
 {
     m_extent = std::max(pixels, 0);
-    setHorizontalScrollBarPolicy(m_extent > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     updateGeometries();
 }
 
@@ -725,10 +724,23 @@ void ListBox::updateGeometries()
     QScrollBar* bar = horizontalScrollBar();
     const int position = bar->value();
     {
-        // The view's own range (the rows' width) would hide the bar, ours show it again, each
-        // change laying the view out anew, without end: the view's range is never shown.
+        // The view's own range (the rows' width) is never shown: the signal would lay the view
+        // out for it.
         const QSignalBlocker quiet(bar);
         QListWidget::updateGeometries();
+    }
+    // The bar is there only while the extent is wider than the list. The view's own "as needed"
+    // goes by the rows' width and fights the extent's range, each side laying the view out
+    // anew without end, so the choice is made here, once per width. Showing the bar can only
+    // narrow the list (by bringing the upright bar) and hiding it only widen it, so the choice
+    // holds once made.
+    QScrollBar* upright = verticalScrollBar();
+    const int width = contentsRect().width() - (upright->isVisibleTo(this) ? upright->width() : 0);
+    const Qt::ScrollBarPolicy policy = m_extent > width ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (policy != horizontalScrollBarPolicy() && !m_choosingBar) {
+        m_choosingBar = true;
+        setHorizontalScrollBarPolicy(policy);  // lays the view out, coming back here
+        m_choosingBar = false;
     }
     const int visible = viewport()->width();
     bar->setRange(0, std::max(0, m_extent - visible));
@@ -924,7 +936,7 @@ Menu::Menu(Form* form, const std::string& name, const std::string& caption, int1
 {
     setCaption(caption);
     form->menuBar()->addAction(this);
-    connect(this, &QAction::triggered, this, [this] { raisedByUser(onClick); });
+    connect(this, &QAction::triggered, this, [this] { clicked(); });
 }
 
 Menu::Menu(Menu* parent, const std::string& name, const std::string& caption, int16_t index)
@@ -932,7 +944,7 @@ Menu::Menu(Menu* parent, const std::string& name, const std::string& caption, in
 {
     setCaption(caption);
     parent->submenu()->addAction(this);
-    connect(this, &QAction::triggered, this, [this] { raisedByUser(onClick); });
+    connect(this, &QAction::triggered, this, [this] { clicked(); });
 }
 
 QMenu* Menu::submenu()
@@ -955,9 +967,18 @@ void Menu::setCaption(const std::string& caption)
     if (m_submenu != nullptr) m_submenu->setTitle(qs(caption));
 }
 
+void Menu::clicked()
+{
+    // A checkable action flips its own mark before it reports the click; here only the
+    // program's code moves the mark, so the handler sees it as the program left it.
+    if (isCheckable() && isChecked() != m_checked) QAction::setChecked(m_checked);
+    raisedByUser(onClick);
+}
+
 void Menu::setChecked(bool checked)
 {
     setCheckable(true);
+    m_checked = checked;
     QAction::setChecked(checked);
 }
 

@@ -264,6 +264,7 @@ private:
     int32_t m_listIndex = -1;
     int32_t m_extent = 0;
     bool m_quiet = false;
+    bool m_choosingBar = false;
 };
 
 // A picture box: a panel that holds other controls and may show a picture at its top left
@@ -383,6 +384,7 @@ public:
     void setCaption(const std::string& caption);
     bool Visible() const override { return isVisible(); }
     bool Enabled() const override { return isEnabled(); }
+    // Only code changes the mark: a click leaves it as it was.
     bool Checked() const { return isChecked(); }
     void setChecked(bool checked);
     // A key sequence such as "Ctrl+O", "F5", "Shift+F5".
@@ -393,8 +395,10 @@ public:
 
 private:
     QMenu* submenu();
+    void clicked();
 
     std::string m_caption;
+    bool m_checked = false;
     Form* m_form = nullptr;
     QMenu* m_submenu = nullptr;
 };

@@ -215,6 +215,38 @@ TEST_F(DialogClient, ReleaseEmptiesTheReferenceAndIsLongNameThenFails)
     }
 }
 
+// A tool that makes its own service while an older one is still held somewhere: letting go of
+// the older must leave the new one ready, with what the user chose in it.
+TEST_F(DialogClient, LettingGoOfAReplacedServiceKeepsTheNewOneReady)
+{
+    std::ofstream(folder / "chosen.txt") << "c";
+    const std::string chosen = (folder / "chosen.txt").string();
+    for (const bool olderLoaded : {true, false}) {
+        SCOPED_TRACE(olderLoaded ? "older one loaded" : "older one made in-process");
+        if (olderLoaded)
+            ASSERT_EQ(load(), std::nullopt);
+        else
+            DialogServiceObject() = vb::ObjectRef<vb::AutomationObject>(std::make_shared<pClassCodeDialog>());
+        vb::ObjectRef<vb::AutomationObject> older = DialogServiceObject();
+        auto fresh = std::make_shared<pClassCodeDialog>();
+        DialogServiceObject() = vb::ObjectRef<vb::AutomationObject>(fresh);
+        fresh->setFileName(chosen);
+        older.reset();
+        EXPECT_TRUE(DialogServiceReady);
+        EXPECT_TRUE(FileExists(chosen));
+        EXPECT_EQ(DialogServiceObject().shared().get(), fresh.get()) << "no other service was loaded";
+        EXPECT_EQ(DialogService().FileName(), chosen);
+        fresh.reset();
+        ReleaseDialogServer();
+        EXPECT_FALSE(DialogServiceReady);
+    }
+    // The service itself ending, with nothing else holding it, still clears the flag.
+    DialogServiceObject() = vb::ObjectRef<vb::AutomationObject>(std::make_shared<pClassCodeDialog>());
+    EXPECT_TRUE(DialogServiceReady);
+    DialogServiceObject().reset();
+    EXPECT_FALSE(DialogServiceReady);
+}
+
 TEST_F(DialogClient, FileExistsFindsFilesOnlyAndCreatesNothing)
 {
     std::ofstream(folder / "plain.txt") << "p";

@@ -108,10 +108,7 @@ void ProbeMainForm::Timer1_Timer()
 
 void ProbeMainForm::mnuKeepOnTop_Click()
 {
-    // The check mark is flipped from the state this handler last set: a checkable menu item
-    // of the toolkit has flipped its own mark already by the time the click arrives.
-    m_keepOnTop = !m_keepOnTop;
-    mnuKeepOnTop->setChecked(m_keepOnTop);
-    ui::SetWindowPos(hWnd(), m_keepOnTop ? ui::HWND_TOPMOST : ui::HWND_NOTOPMOST, 0, 0, 0, 0,
-                     ui::SWP_NOMOVE | ui::SWP_NOSIZE);
+    mnuKeepOnTop->setChecked(!mnuKeepOnTop->Checked());
+    const int32_t band = mnuKeepOnTop->Checked() ? ui::HWND_TOPMOST : ui::HWND_NOTOPMOST;
+    ui::SetWindowPos(hWnd(), band, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE);
 }

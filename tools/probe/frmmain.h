@@ -48,6 +48,5 @@ private:
     void captionLabel(const std::string& caption, double left, double top, double width,
                       double height);
 
-    bool m_keepOnTop = false;
     int m_captionLabels = 0;
 };

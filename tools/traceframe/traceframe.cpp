@@ -116,9 +116,6 @@ void TraceWindow::setListScrollRange()
     setScaleMode(ui::vbPixels);
     const auto width = static_cast<int32_t>(TextWidth(std::string(2048, 'w')));
     List1->setHorizontalExtent(width);
-    // The range is far wider than any window, so the bar is always there; left "as needed", the
-    // list's layout can switch it on and off without end as rows come and go.
-    if (width > 0) List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setScaleMode(scale == ui::vbPixels ? ui::vbPixels : ui::vbTwips);
 }
 

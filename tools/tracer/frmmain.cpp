@@ -42,8 +42,6 @@ frmMain::frmMain() : TraceWindow(design())
 
 void frmMain::Form_Load()
 {
-    // A service held from before goes first: its release would clear the ready flag of the new.
-    ReleaseDialogServer();
     DialogServiceObject() = vb::ObjectRef<vb::AutomationObject>(
         std::shared_ptr<vb::AutomationObject>(std::make_shared<pClassCodeDialog>()));
     setCaption(vb::App().ProductName);

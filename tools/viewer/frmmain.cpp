@@ -55,6 +55,11 @@ void Main()
         splash.get();  // its load shows this tool's window
         splash.reset();
     }
+    // The shared start-up titles the window with the product alone; this window's title names
+    // the folder it opened on.
+    for (ui::Form* loaded : ui::Forms()) {
+        if (auto* main = dynamic_cast<frmMain*>(loaded)) main->showFolderCaption();
+    }
     MousePop();
 }
 
@@ -178,6 +183,11 @@ void frmMain::Drive1_Change()
 void frmMain::Dir1_Change()
 {
     File1->setPath(Dir1->Path());
+    showFolderCaption();
+}
+
+void frmMain::showFolderCaption()
+{
     const std::string path = File1->Path();
     setCaption(path.substr(path.rfind('/') + 1) + " - " + vb::App().ProductName);
 }

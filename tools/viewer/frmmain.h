@@ -48,6 +48,10 @@ protected:
     void Form_Resize() override;
 
 private:
+    friend void Main();
+    // The caption names the folder the file list shows, then the product.
+    void showFolderCaption();
+
     void createControls();
     void createMenus();
     void connectHandlers();

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -221,6 +222,38 @@ TEST_F(ControlsTest, ListBoxScrollsSidewaysToTheExtentItIsGiven)
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 1000 - visible);
     list->setHorizontalExtent(0);
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+}
+
+// The sideways bar comes and goes as a Windows list's does: shown only while the extent is wider
+// than the list, whatever rows come and go (some of them wider than the list, some needing the
+// upright bar).
+TEST_F(ControlsTest, ListBoxShowsTheSidewaysBarOnlyWhileTheExtentIsWiderThanTheList)
+{
+    auto* list = new ui::ListBox(form, "List1");
+    ui::Move(*list, 0, 45, 3000, 2010);  // 200 x 134 pixels
+    form->Show();
+    const struct {
+        int32_t extent;
+        int rows;
+        int rowLength;
+    } cases[] = {
+        {50, 1, 5}, {50, 60, 5}, {50, 3, 400}, {1000, 1, 5}, {1000, 60, 400},
+        {120000, 60, 5}, {120000, 2, 400}, {0, 60, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.extent) + " with " + std::to_string(c.rows) + " rows");
+        list->Clear();
+        list->setHorizontalExtent(c.extent);
+        for (int i = 0; i < c.rows; ++i) list->AddItem(std::string(static_cast<size_t>(c.rowLength), 'w'));
+        QCoreApplication::processEvents();
+        const int visible = list->viewport()->width();
+        QScrollBar* bar = list->horizontalScrollBar();
+        EXPECT_EQ(bar->isVisibleTo(list), c.extent > visible);
+        EXPECT_EQ(bar->maximum(), std::max(0, c.extent - visible));
+        list->RemoveItem(0);  // a row going lays the list out again
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->isVisibleTo(list), c.extent > list->viewport()->width());
+    }
 }
 
 struct SelCase {
@@ -451,6 +484,29 @@ TEST_F(ControlsTest, MenusCarryCaptionsStatesAndShortcuts)
     EXPECT_EQ(form->menuBar()->actions().front(), file);
     open->trigger();
     EXPECT_EQ(clicks, 1);
+}
+
+// A click reaches the handler with the mark as the program last set it; only code moves it.
+TEST_F(ControlsTest, ACheckedMenuItemKeepsItsMarkUntilCodeSetsIt)
+{
+    auto* view = new ui::Menu(form, "mnuView", "&View");
+    auto* pin = new ui::Menu(view, "mnuPin", "&Pin");
+    const struct {
+        bool before;
+        bool handlerSets;  // false: the handler leaves the mark alone
+        bool after;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, false}};
+    for (const auto& c : cases) {
+        pin->setChecked(c.before);
+        bool seen = !c.before;
+        pin->onClick = [&] {
+            seen = pin->Checked();
+            if (c.handlerSets) pin->setChecked(!pin->Checked());
+        };
+        pin->trigger();
+        EXPECT_EQ(seen, c.before) << c.before << c.handlerSets;
+        EXPECT_EQ(pin->Checked(), c.after) << c.before << c.handlerSets;
+    }
 }
 
 }  // namespace

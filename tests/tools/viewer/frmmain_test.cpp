@@ -72,8 +72,9 @@ TEST_F(ViewerWindowTest, OpensOnTheSystemDirectoryWithTheFirstControlChecked)
     EXPECT_EQ(form->Dir1->Path(), tree.sys());
     EXPECT_EQ(form->File1->Path(), tree.sys());
     EXPECT_EQ(form->Drive1->Drive(), "/");
-    // The splash window titles the window once it has loaded.
-    EXPECT_EQ(form->Caption(), "Tarnwick Bulwark");
+    // The window is titled by the folder it opened on, though the splash window titled it with
+    // the product alone after its load.
+    EXPECT_EQ(form->Caption(), std::filesystem::path(tree.sys()).filename().string() + " - Tarnwick Bulwark");
     EXPECT_EQ(checkedBoxes(), std::vector<int>{0});
     EXPECT_EQ(form->AllMask->Value(), 0);
     EXPECT_EQ(form->File1->Pattern(), "*.ocx;*.vbx");
