@@ -61,7 +61,7 @@ int32_t roundHalfEven(double value)
     return static_cast<int32_t>(rounded);
 }
 
-std::string lowerCase(std::string text)
+std::string lowerCaseName(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -298,7 +298,7 @@ vb::Variant pClassCodeDialog::callMethod(const std::string& method)
         {"versioninfo", [](pClassCodeDialog& d) { return vb::Variant{d.VersionInfo()}; }},
         {"server", [](pClassCodeDialog& d) { return vb::Variant{d.Server()}; }},
     };
-    const auto it = members.find(lowerCase(method));
+    const auto it = members.find(lowerCaseName(method));
     if (it == members.end())
         return vb::AutomationObject::callMethod(method);
     return it->second(*this);

@@ -21,7 +21,7 @@ constexpr const char* kClassName = "RecentFileManager";
 constexpr const char* kClassVersion = "1.00.00";
 constexpr int16_t kMenuItems = 5;
 
-vb::TrapRunner reportingTrap(const char* member)
+vb::TrapRunner listReportingTrap(const char* member)
 {
     return vb::TrapRunner([member] {
         bwcERROR("RCNFLMGR", member);
@@ -90,7 +90,7 @@ int16_t ClassRecentFileManager::storedCount()
 int16_t ClassRecentFileManager::Max()
 {
     int16_t result = 0;
-    vb::TrapRunner trap = reportingTrap("Max");
+    vb::TrapRunner trap = listReportingTrap("Max");
     trap.run({
         {0, [&] {
              ClassINImanager& ini = settings();
@@ -107,7 +107,7 @@ int16_t ClassRecentFileManager::Max()
 
 void ClassRecentFileManager::setMax(int16_t value)
 {
-    vb::TrapRunner trap = reportingTrap("Max");
+    vb::TrapRunner trap = listReportingTrap("Max");
     trap.run({
         {0, [&] {
              if (value < 1 || value > kLimit) {
@@ -210,7 +210,7 @@ void ClassRecentFileManager::Load(ui::Form& frm, const Arg& sSection, const Arg&
 std::string ClassRecentFileManager::List(int16_t Index, const Arg& sSection, const Arg& sFileName)
 {
     std::string result;
-    vb::TrapRunner trap = reportingTrap("List");
+    vb::TrapRunner trap = listReportingTrap("List");
     trap.run({
         {0, [&] { takeCurrent(sSection, sFileName); }},
         {0, [&] { result = settings().GetStr(key(Index), Section, FileName); }},
@@ -221,7 +221,7 @@ std::string ClassRecentFileManager::List(int16_t Index, const Arg& sSection, con
 int16_t ClassRecentFileManager::ListCount(const Arg& sSection, const Arg& sFileName)
 {
     int16_t result = 0;
-    vb::TrapRunner trap = reportingTrap("ListCount");
+    vb::TrapRunner trap = listReportingTrap("ListCount");
     trap.run({
         {0, [&] { takeCurrent(sSection, sFileName); }},
         {0, [&] { result = std::min<int16_t>(storedCount(), kDefaultMax); }},
@@ -232,7 +232,7 @@ int16_t ClassRecentFileManager::ListCount(const Arg& sSection, const Arg& sFileN
 void ClassRecentFileManager::RemoveItem(const std::string& sNameFile, const Arg& sSection,
                                         const Arg& sFileName)
 {
-    vb::TrapRunner trap = reportingTrap("RemoveItem");
+    vb::TrapRunner trap = listReportingTrap("RemoveItem");
     trap.run({
         {0, [&] { takeCurrent(sSection, sFileName); }},
         {0, [&] {
@@ -254,7 +254,7 @@ void ClassRecentFileManager::RemoveItem(const std::string& sNameFile, const Arg&
 
 void ClassRecentFileManager::Clear(const Arg& sSection, const Arg& sFileName)
 {
-    vb::TrapRunner trap = reportingTrap("Clear");
+    vb::TrapRunner trap = listReportingTrap("Clear");
     trap.run({
         {0, [&] { takeCurrent(sSection, sFileName); }},
     });
@@ -262,7 +262,7 @@ void ClassRecentFileManager::Clear(const Arg& sSection, const Arg& sFileName)
 
 void ClassRecentFileManager::About()
 {
-    vb::TrapRunner trap = reportingTrap("About");
+    vb::TrapRunner trap = listReportingTrap("About");
     trap.run({
         {0, [&] { ui::MsgBox(m_about, ui::vbOKOnly, std::string(kClassName)); }},
     });

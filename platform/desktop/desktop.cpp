@@ -51,7 +51,7 @@ public:
 
 std::mutex g_backendMutex;
 
-std::unique_ptr<DesktopBackend>& slot()
+std::unique_ptr<DesktopBackend>& desktopSlot()
 {
     static std::unique_ptr<DesktopBackend> backend = std::make_unique<RegistryDesktop>();
     return backend;
@@ -66,7 +66,7 @@ DesktopBackend& backend()
     DesktopBackend* current = g_backend.load(std::memory_order_acquire);
     if (current == nullptr) {
         std::lock_guard lock{g_backendMutex};
-        current = slot().get();
+        current = desktopSlot().get();
         g_backend.store(current, std::memory_order_release);
     }
     return *current;
@@ -175,8 +175,8 @@ std::unique_ptr<DesktopBackend> setDesktopBackend(std::unique_ptr<DesktopBackend
     if (!replacement)
         replacement = std::make_unique<RegistryDesktop>();
     std::lock_guard lock{g_backendMutex};
-    slot().swap(replacement);
-    g_backend.store(slot().get(), std::memory_order_release);
+    desktopSlot().swap(replacement);
+    g_backend.store(desktopSlot().get(), std::memory_order_release);
     return replacement;
 }
 

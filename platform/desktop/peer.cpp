@@ -25,7 +25,7 @@ public:
 // Connections are checked from the window's thread and from any sending thread.
 std::mutex g_mutex;
 
-std::unique_ptr<PeerCredentialsBackend>& slot()
+std::unique_ptr<PeerCredentialsBackend>& peerCredentialsSlot()
 {
     static std::unique_ptr<PeerCredentialsBackend> backend =
         std::make_unique<KernelPeerCredentials>();
@@ -40,14 +40,14 @@ std::unique_ptr<PeerCredentialsBackend> setPeerCredentialsBackend(
     if (!backend)
         backend = std::make_unique<KernelPeerCredentials>();
     std::lock_guard lock{g_mutex};
-    slot().swap(backend);
+    peerCredentialsSlot().swap(backend);
     return backend;
 }
 
 bool peerIsSameUser(int socketFd)
 {
     std::lock_guard lock{g_mutex};
-    std::optional<uid_t> uid = slot()->peerUid(socketFd);
+    std::optional<uid_t> uid = peerCredentialsSlot()->peerUid(socketFd);
     return uid && *uid == geteuid();
 }
 

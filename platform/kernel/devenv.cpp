@@ -43,7 +43,7 @@ public:
     }
 };
 
-std::unique_ptr<DevEnvBackend>& slot()
+std::unique_ptr<DevEnvBackend>& devEnvSlot()
 {
     static std::unique_ptr<DevEnvBackend> backend = std::make_unique<ProcDevEnvBackend>();
     return backend;
@@ -74,20 +74,20 @@ bool tracerInStatus(std::string_view status)
 
 bool InDevelopmentEnvironment()
 {
-    return slot()->tracerAttached();
+    return devEnvSlot()->tracerAttached();
 }
 
 void BreakIntoDebugger()
 {
-    if (slot()->tracerAttached())
-        slot()->raiseBreakpoint();
+    if (devEnvSlot()->tracerAttached())
+        devEnvSlot()->raiseBreakpoint();
 }
 
 std::unique_ptr<DevEnvBackend> setDevEnvBackend(std::unique_ptr<DevEnvBackend> backend)
 {
     if (!backend)
         backend = std::make_unique<ProcDevEnvBackend>();
-    slot().swap(backend);
+    devEnvSlot().swap(backend);
     return backend;
 }
 

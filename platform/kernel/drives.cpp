@@ -82,7 +82,7 @@ bool deviceRemovable(const std::string& device)
     return false;
 }
 
-std::string withoutTrailingSlash(std::string path)
+std::string mountPathWithoutTrailingSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -106,7 +106,7 @@ public:
             // Containers bind single files (/etc/hosts) over the image; those are no drives.
             if (!fs::is_directory(entry.mnt_dir, ec))
                 continue;
-            found.push_back({withoutTrailingSlash(entry.mnt_dir), entry.mnt_type,
+            found.push_back({mountPathWithoutTrailingSlash(entry.mnt_dir), entry.mnt_type,
                              deviceRemovable(entry.mnt_fsname)});
         }
         endmntent(table);
@@ -129,7 +129,7 @@ private:
     fs::path m_table;
 };
 
-std::unique_ptr<DriveBackend>& slot()
+std::unique_ptr<DriveBackend>& driveSlot()
 {
     static std::unique_ptr<DriveBackend> backend = makeMountTableDriveBackend();
     return backend;
@@ -139,7 +139,7 @@ std::unique_ptr<DriveBackend>& slot()
 std::vector<MountEntry> visibleMounts()
 {
     std::vector<MountEntry> visible;
-    for (auto& mount : slot()->mounts()) {
+    for (auto& mount : driveSlot()->mounts()) {
         std::erase_if(visible, [&](const MountEntry& m) { return m.root == mount.root; });
         visible.push_back(std::move(mount));
     }
@@ -155,7 +155,7 @@ std::string absoluteNormal(const std::string& path)
         if (!ec)
             p = absolute;
     }
-    return withoutTrailingSlash(p.lexically_normal().string());
+    return mountPathWithoutTrailingSlash(p.lexically_normal().string());
 }
 
 bool isWithin(const std::string& path, const std::string& root)
@@ -252,7 +252,7 @@ uint32_t GetDriveType(const std::string& root)
 
 std::optional<DiskFreeSpace> GetDiskFreeSpace(const std::string& root)
 {
-    auto space = slot()->space(absoluteNormal(root.empty() ? std::string{"."} : root));
+    auto space = driveSlot()->space(absoluteNormal(root.empty() ? std::string{"."} : root));
     if (!space)
         return std::nullopt;
     return diskFreeSpaceOf(*space);
@@ -291,7 +291,7 @@ std::unique_ptr<DriveBackend> setDriveBackend(std::unique_ptr<DriveBackend> back
 {
     if (!backend)
         backend = makeMountTableDriveBackend();
-    slot().swap(backend);
+    driveSlot().swap(backend);
     return backend;
 }
 

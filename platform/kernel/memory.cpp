@@ -60,7 +60,7 @@ public:
     }
 };
 
-std::unique_ptr<MemoryBackend>& slot()
+std::unique_ptr<MemoryBackend>& memorySlot()
 {
     static std::unique_ptr<MemoryBackend> backend = std::make_unique<ProcMemoryBackend>();
     return backend;
@@ -121,14 +121,14 @@ MemoryFigures memoryFiguresFromProc(std::string_view meminfo, std::string_view s
 
 MEMORYSTATUS GlobalMemoryStatus()
 {
-    return memoryStatusOf(slot()->figures());
+    return memoryStatusOf(memorySlot()->figures());
 }
 
 std::unique_ptr<MemoryBackend> setMemoryBackend(std::unique_ptr<MemoryBackend> backend)
 {
     if (!backend)
         backend = std::make_unique<ProcMemoryBackend>();
-    slot().swap(backend);
+    memorySlot().swap(backend);
     return backend;
 }
 

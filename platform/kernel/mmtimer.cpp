@@ -21,7 +21,7 @@ public:
     }
 };
 
-std::unique_ptr<ClockBackend>& slot()
+std::unique_ptr<ClockBackend>& clockSlot()
 {
     static std::unique_ptr<ClockBackend> backend = std::make_unique<BootClockBackend>();
     return backend;
@@ -47,7 +47,7 @@ uint32_t wrapMilliseconds(uint64_t milliseconds)
 
 uint32_t timeGetTime()
 {
-    return wrapMilliseconds(slot()->millisecondsSinceBoot());
+    return wrapMilliseconds(clockSlot()->millisecondsSinceBoot());
 }
 
 uint32_t timeBeginPeriod(uint32_t period)
@@ -91,7 +91,7 @@ std::unique_ptr<ClockBackend> setClockBackend(std::unique_ptr<ClockBackend> back
 {
     if (!backend)
         backend = std::make_unique<BootClockBackend>();
-    slot().swap(backend);
+    clockSlot().swap(backend);
     return backend;
 }
 

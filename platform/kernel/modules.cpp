@@ -65,7 +65,7 @@ private:
     }
 };
 
-std::unique_ptr<ModuleBackend>& slot()
+std::unique_ptr<ModuleBackend>& moduleSlot()
 {
     static std::unique_ptr<ModuleBackend> backend = std::make_unique<LoaderModuleBackend>();
     return backend;
@@ -85,7 +85,7 @@ std::string_view fileNameOf(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool matches(const LoadedModule& module, std::string_view name)
+bool moduleNameMatches(const LoadedModule& module, std::string_view name)
 {
     bool byPath = name.find('/') != std::string_view::npos;
     for (const std::string& candidate : {module.path, module.realPath}) {
@@ -100,7 +100,7 @@ bool matches(const LoadedModule& module, std::string_view name)
 
 std::string GetModuleFileName(HMODULE module, uint32_t bufferSize)
 {
-    auto modules = slot()->modules();
+    auto modules = moduleSlot()->modules();
     auto found = std::find_if(modules.begin(), modules.end(), [&](const LoadedModule& m) {
         return m.handle == module;
     });
@@ -113,11 +113,11 @@ std::string GetModuleFileName(HMODULE module, uint32_t bufferSize)
 
 HMODULE GetModuleHandle(std::string_view name)
 {
-    auto modules = slot()->modules();
+    auto modules = moduleSlot()->modules();
     if (name.empty())
         return modules.empty() ? 0 : modules.front().handle;
     for (const auto& module : modules) {
-        if (matches(module, name))
+        if (moduleNameMatches(module, name))
             return module.handle;
     }
     return 0;
@@ -127,7 +127,7 @@ std::unique_ptr<ModuleBackend> setModuleBackend(std::unique_ptr<ModuleBackend> b
 {
     if (!backend)
         backend = std::make_unique<LoaderModuleBackend>();
-    slot().swap(backend);
+    moduleSlot().swap(backend);
     return backend;
 }
 

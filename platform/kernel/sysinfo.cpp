@@ -38,7 +38,7 @@ public:
     }
 };
 
-std::unique_ptr<SystemInfoBackend>& slot()
+std::unique_ptr<SystemInfoBackend>& systemInfoSlot()
 {
     static std::unique_ptr<SystemInfoBackend> backend = std::make_unique<UnameSystemInfoBackend>();
     return backend;
@@ -89,7 +89,7 @@ uint32_t packVersion(const OSVERSIONINFO& version)
 
 OSVERSIONINFO GetVersionEx()
 {
-    return versionFromRelease(slot()->kernelRelease());
+    return versionFromRelease(systemInfoSlot()->kernelRelease());
 }
 
 uint32_t GetVersion()
@@ -129,7 +129,7 @@ uint16_t processorArchitectureFor(std::string_view machine)
 
 SYSTEM_INFO GetSystemInfo()
 {
-    SystemInfoBackend& backend = *slot();
+    SystemInfoBackend& backend = *systemInfoSlot();
     std::string machine = backend.machine();
     SYSTEM_INFO info;
     info.wProcessorArchitecture = processorArchitectureFor(machine);
@@ -143,7 +143,7 @@ std::unique_ptr<SystemInfoBackend> setSystemInfoBackend(std::unique_ptr<SystemIn
 {
     if (!backend)
         backend = std::make_unique<UnameSystemInfoBackend>();
-    slot().swap(backend);
+    systemInfoSlot().swap(backend);
     return backend;
 }
 

@@ -56,7 +56,7 @@ private:
     fs::path m_asound;
 };
 
-std::unique_ptr<WaveBackend>& slot()
+std::unique_ptr<WaveBackend>& waveSlot()
 {
     static std::unique_ptr<WaveBackend> backend = makeAlsaWaveBackend();
     return backend;
@@ -124,12 +124,12 @@ std::optional<uint16_t> alsaVersionFrom(std::string_view versionText)
 
 uint32_t waveOutGetNumDevs()
 {
-    return static_cast<uint32_t>(slot()->outputDevices().size());
+    return static_cast<uint32_t>(waveSlot()->outputDevices().size());
 }
 
 std::optional<WAVEOUTCAPS> waveOutGetDevCaps(uint32_t deviceId)
 {
-    auto devices = slot()->outputDevices();
+    auto devices = waveSlot()->outputDevices();
     if (deviceId >= devices.size())
         return std::nullopt;
     WAVEOUTCAPS caps;
@@ -147,7 +147,7 @@ std::unique_ptr<WaveBackend> setWaveBackend(std::unique_ptr<WaveBackend> backend
 {
     if (!backend)
         backend = makeAlsaWaveBackend();
-    slot().swap(backend);
+    waveSlot().swap(backend);
     return backend;
 }
 

@@ -15,7 +15,7 @@ struct LocaleState {
     std::optional<LocaleSettings> kept;
 };
 
-LocaleState& state()
+LocaleState& localeState()
 {
     static LocaleState s;
     return s;
@@ -195,18 +195,18 @@ LocaleSettings SystemLocaleBackend::read()
 
 const LocaleSettings& currentLocale()
 {
-    LocaleState& s = state();
+    LocaleState& s = localeState();
     if (!s.kept) {
         s.kept = s.backend->read();
     }
     return *s.kept;
 }
 
-void resetLocale() { state().kept.reset(); }
+void resetLocale() { localeState().kept.reset(); }
 
 std::unique_ptr<LocaleBackend> setLocaleBackend(std::unique_ptr<LocaleBackend> backend)
 {
-    LocaleState& s = state();
+    LocaleState& s = localeState();
     std::unique_ptr<LocaleBackend> previous = std::move(s.backend);
     s.backend = backend ? std::move(backend) : std::make_unique<SystemLocaleBackend>();
     s.kept.reset();

@@ -33,7 +33,7 @@ private:
     }
 };
 
-std::unique_ptr<ClipboardBackend>& backendSlot()
+std::unique_ptr<ClipboardBackend>& clipboardBackendSlot()
 {
     static std::unique_ptr<ClipboardBackend> backend = std::make_unique<DesktopClipboard>();
     return backend;
@@ -44,12 +44,12 @@ std::unique_ptr<ClipboardBackend>& backendSlot()
 std::unique_ptr<ClipboardBackend> setClipboardBackend(std::unique_ptr<ClipboardBackend> backend)
 {
     if (!backend) backend = std::make_unique<DesktopClipboard>();
-    return std::exchange(backendSlot(), std::move(backend));
+    return std::exchange(clipboardBackendSlot(), std::move(backend));
 }
 
-void ClipboardObject::Clear() { backendSlot()->clear(); }
-void ClipboardObject::SetText(const std::string& text) { backendSlot()->setText(text); }
-std::string ClipboardObject::GetText() const { return backendSlot()->text(); }
+void ClipboardObject::Clear() { clipboardBackendSlot()->clear(); }
+void ClipboardObject::SetText(const std::string& text) { clipboardBackendSlot()->setText(text); }
+std::string ClipboardObject::GetText() const { return clipboardBackendSlot()->text(); }
 
 ClipboardObject& Clipboard()
 {

@@ -13,7 +13,7 @@ std::unique_ptr<CommonDialogBackend> makeQtCommonDialogBackend();
 
 namespace {
 
-std::unique_ptr<CommonDialogBackend>& slot()
+std::unique_ptr<CommonDialogBackend>& commonDialogSlot()
 {
     static std::unique_ptr<CommonDialogBackend> backend = makeQtCommonDialogBackend();
     return backend;
@@ -151,13 +151,13 @@ std::unique_ptr<CommonDialogBackend> setCommonDialogBackend(std::unique_ptr<Comm
 {
     if (!backend)
         backend = makeQtCommonDialogBackend();
-    std::swap(slot(), backend);
+    std::swap(commonDialogSlot(), backend);
     return backend;
 }
 
 std::optional<FileDialogAnswer> showFileDialog(const FileDialogRequest& request)
 {
-    std::optional<FileDialogAnswer> answer = slot()->fileDialog(request);
+    std::optional<FileDialogAnswer> answer = commonDialogSlot()->fileDialog(request);
     if (answer)
         answer->path = withDefaultExtension(answer->path, request.defaultExt);
     return answer;
@@ -165,12 +165,12 @@ std::optional<FileDialogAnswer> showFileDialog(const FileDialogRequest& request)
 
 std::optional<FontDialogAnswer> showFontDialog(const FontDialogRequest& request)
 {
-    return slot()->fontDialog(request);
+    return commonDialogSlot()->fontDialog(request);
 }
 
 std::optional<PrintDialogAnswer> showPrintDialog(const PrintDialogRequest& request)
 {
-    return slot()->printDialog(request);
+    return commonDialogSlot()->printDialog(request);
 }
 
 }  // namespace ui

@@ -33,7 +33,7 @@ public:
     }
 };
 
-std::unique_ptr<HelpBackend>& backendSlot()
+std::unique_ptr<HelpBackend>& helpBackendSlot()
 {
     static std::unique_ptr<HelpBackend> backend = std::make_unique<DesktopHelp>();
     return backend;
@@ -53,7 +53,7 @@ QString counterpartOf(const QString& helpFile)
 std::unique_ptr<HelpBackend> setHelpBackend(std::unique_ptr<HelpBackend> backend)
 {
     if (!backend) backend = std::make_unique<DesktopHelp>();
-    return std::exchange(backendSlot(), std::move(backend));
+    return std::exchange(helpBackendSlot(), std::move(backend));
 }
 
 int32_t WinHelp(QWidget* owner, const std::string& file, int32_t command, int32_t data)
@@ -63,7 +63,7 @@ int32_t WinHelp(QWidget* owner, const std::string& file, int32_t command, int32_
     request.file = file;
     request.command = command;
     request.data = data;
-    return backendSlot()->request(request) ? 1 : 0;
+    return helpBackendSlot()->request(request) ? 1 : 0;
 }
 
 std::optional<std::string> helpPageFor(const std::string& file, int32_t command, int32_t data)

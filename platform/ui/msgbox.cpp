@@ -178,7 +178,7 @@ public:
     }
 };
 
-std::unique_ptr<BoxBackend>& backendSlot()
+std::unique_ptr<BoxBackend>& boxBackendSlot()
 {
     static std::unique_ptr<BoxBackend> backend = std::make_unique<QtBoxes>();
     return backend;
@@ -237,7 +237,7 @@ int16_t unattendedReply(const MessageBoxRequest& request)
 std::unique_ptr<BoxBackend> setBoxBackend(std::unique_ptr<BoxBackend> backend)
 {
     if (!backend) backend = std::make_unique<QtBoxes>();
-    return std::exchange(backendSlot(), std::move(backend));
+    return std::exchange(boxBackendSlot(), std::move(backend));
 }
 
 int16_t MsgBox(const std::string& prompt, int32_t style, const std::optional<std::string>& title,
@@ -245,7 +245,7 @@ int16_t MsgBox(const std::string& prompt, int32_t style, const std::optional<std
 {
     const MessageBoxRequest request =
         describeMessageBox(prompt, style, title.value_or(vb::App().Title), helpFile, context);
-    const int16_t reply = backendSlot()->messageBox(request);
+    const int16_t reply = boxBackendSlot()->messageBox(request);
     const auto& b = request.buttons;
     if (std::find(b.begin(), b.end(), reply) != b.end()) return reply;
     // A reply the box cannot give counts as the box's escape, or its default.
@@ -259,7 +259,7 @@ std::string InputBox(const std::string& prompt, const std::optional<std::string>
     request.prompt = prompt;
     request.title = title.value_or(vb::App().Title);
     request.defaultText = defaultText;
-    return backendSlot()->inputBox(request).value_or(std::string());
+    return boxBackendSlot()->inputBox(request).value_or(std::string());
 }
 
 }  // namespace ui

@@ -77,7 +77,7 @@ private:
     }
 };
 
-std::unique_ptr<ScreenBackend>& backendSlot()
+std::unique_ptr<ScreenBackend>& screenBackendSlot()
 {
     static std::unique_ptr<ScreenBackend> backend = std::make_unique<QtScreenBackend>();
     return backend;
@@ -90,7 +90,7 @@ bool haveGuiApplication()
 
 }  // namespace
 
-ScreenBackend& screenBackend() { return *backendSlot(); }
+ScreenBackend& screenBackend() { return *screenBackendSlot(); }
 
 void checkMousePointer(int16_t pointer)
 {
@@ -112,7 +112,7 @@ Qt::CursorShape pointerShape(int16_t pointer)
 std::unique_ptr<ScreenBackend> setScreenBackend(std::unique_ptr<ScreenBackend> backend)
 {
     if (!backend) backend = std::make_unique<QtScreenBackend>();
-    return std::exchange(backendSlot(), std::move(backend));
+    return std::exchange(screenBackendSlot(), std::move(backend));
 }
 
 double ScreenObject::Width() const { return screenBackend().widthPixels() * TwipsPerPixelX(); }

@@ -100,7 +100,7 @@ public:
 using LogWatchingMailScope =
     testsupport::BackendScope<LogWatchingMail, mail::MailBackend, &mail::setMailBackend>;
 
-int count(const std::string& text, std::string_view what)
+int countOccurrences(const std::string& text, std::string_view what)
 {
     int found = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -120,7 +120,7 @@ protected:
     // The reports the error log holds: each one has one "Error Information" heading.
     int reportsInLog() const
     {
-        return count(clienttest::readFile(path("error.log")), "Error Information");
+        return countOccurrences(clienttest::readFile(path("error.log")), "Error Information");
     }
 
     // The next report dialog is answered with Continue (or Break to); whileUp looks at it first.

@@ -94,7 +94,7 @@ std::string runningProgramRows()
            row("EXE version", "");
 }
 
-std::vector<std::string> linesOf(const std::string& text)
+std::vector<std::string> reportLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -110,7 +110,7 @@ std::vector<std::string> linesOf(const std::string& text)
 // The line that follows the first line starting with prefix; empty when there is none.
 std::string lineAfter(const std::string& text, std::string_view prefix)
 {
-    const std::vector<std::string> lines = linesOf(text);
+    const std::vector<std::string> lines = reportLines(text);
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].starts_with(prefix)) return lines[i + 1];
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace entry = bulwark::traceentry;
+namespace traceEntry = bulwark::traceentry;
 
 struct EntryCase {
     const char* name;
@@ -32,32 +32,32 @@ TEST_P(StoredEntry, IsWrittenOnceAndReadByEach)
 {
     const EntryCase& c = GetParam();
     std::string stored = "an earlier, longer entry of the same level";
-    entry::store(stored, c.level, c.module, c.procedure, c.arguments);
+    traceEntry::store(stored, c.level, c.module, c.procedure, c.arguments);
     EXPECT_EQ(stored, c.stored);
-    EXPECT_EQ(entry::afterLevel(stored), c.afterLevel);
-    EXPECT_EQ(entry::codeLocation(stored), c.codeLocation);
-    EXPECT_EQ(entry::location(stored), c.location);
-    const entry::Place place = entry::place(entry::withoutLevel(stored));
+    EXPECT_EQ(traceEntry::afterLevel(stored), c.afterLevel);
+    EXPECT_EQ(traceEntry::codeLocation(stored), c.codeLocation);
+    EXPECT_EQ(traceEntry::location(stored), c.location);
+    const traceEntry::Place place = traceEntry::place(traceEntry::withoutLevel(stored));
     EXPECT_EQ(place.module, c.tracedModule);
     EXPECT_EQ(place.procedure, c.tracedProcedure);
-    EXPECT_TRUE(entry::holdsLocation(stored, c.module, c.procedure));
-    EXPECT_TRUE(entry::holdsLocation(stored, c.level, c.module, c.procedure));
+    EXPECT_TRUE(traceEntry::holdsLocation(stored, c.module, c.procedure));
+    EXPECT_TRUE(traceEntry::holdsLocation(stored, c.level, c.module, c.procedure));
     // An exit one character short of either name, or one the stored text is too short for,
     // does not balance the entry.
-    EXPECT_FALSE(entry::holdsLocation(stored, c.level, c.module, c.procedure + "x"));
-    EXPECT_FALSE(entry::holdsLocation(stored, c.level, c.module + "x", c.procedure));
-    EXPECT_FALSE(entry::holdsLocation(stored.substr(0, stored.size() - c.arguments.size() - 4),
+    EXPECT_FALSE(traceEntry::holdsLocation(stored, c.level, c.module, c.procedure + "x"));
+    EXPECT_FALSE(traceEntry::holdsLocation(stored, c.level, c.module + "x", c.procedure));
+    EXPECT_FALSE(traceEntry::holdsLocation(stored.substr(0, stored.size() - c.arguments.size() - 4),
                                       c.level, c.module, c.procedure));
 
     // The level's own text, written over a longer earlier entry and then over a shorter one,
     // holds the same characters; its exit test finds the names where the entry put them.
-    entry::StoredText text(std::string(200, 'x'));
-    entry::store(text, c.level, c.module, c.procedure, c.arguments);
+    traceEntry::StoredText text(std::string(200, 'x'));
+    traceEntry::store(text, c.level, c.module, c.procedure, c.arguments);
     EXPECT_EQ(text, c.stored);
-    EXPECT_TRUE(entry::holdsLocation(text, c.level, c.module, c.procedure));
-    EXPECT_FALSE(entry::holdsLocation(text, c.level, c.module, c.procedure + "x"));
-    entry::store(text, c.level, "", "", "");
-    entry::store(text, c.level, c.module, c.procedure, c.arguments);
+    EXPECT_TRUE(traceEntry::holdsLocation(text, c.level, c.module, c.procedure));
+    EXPECT_FALSE(traceEntry::holdsLocation(text, c.level, c.module, c.procedure + "x"));
+    traceEntry::store(text, c.level, "", "", "");
+    traceEntry::store(text, c.level, c.module, c.procedure, c.arguments);
     EXPECT_EQ(text, c.stored);
 }
 
@@ -99,58 +99,58 @@ TEST(TraceEntry, InPlaceCopyAndComparisonAgreeWithTheLibraryAtEveryLengthAndPlac
     for (size_t length = 0; length <= 40; ++length) {
         SCOPED_TRACE(length);
         std::string target(length + 8, '#');
-        entry::bytes::copy(target.data() + 3, source.data() + 1, length);
+        traceEntry::bytes::copy(target.data() + 3, source.data() + 1, length);
         EXPECT_EQ(target.substr(3, length), source.substr(1, length));
         EXPECT_EQ(target.substr(0, 3), "###") << "nothing written before";
         EXPECT_EQ(target.substr(3 + length), "#####") << "nothing written after";
 
-        EXPECT_TRUE(entry::bytes::same(target.data() + 3, source.data() + 1, length));
+        EXPECT_TRUE(traceEntry::bytes::same(target.data() + 3, source.data() + 1, length));
         for (size_t place = 0; place < length; ++place) {
             std::string other = source.substr(1, length);
             other[place] = static_cast<char>(other[place] ^ 0x20);
-            EXPECT_FALSE(entry::bytes::same(target.data() + 3, other.data(), length)) << place;
+            EXPECT_FALSE(traceEntry::bytes::same(target.data() + 3, other.data(), length)) << place;
         }
     }
 }
 
 TEST(TraceEntry, StoredTextKeepsItsRoomAndCopiesAsAValue)
 {
-    entry::StoredText text;
+    traceEntry::StoredText text;
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(text, "");
-    entry::store(text, 2, "m", "p", std::string(300, 'a'));
+    traceEntry::store(text, 2, "m", "p", std::string(300, 'a'));
     const std::string longEntry = " 2 : \tm : p : " + std::string(300, 'a');
     EXPECT_EQ(text, longEntry);
     text.clear();
     EXPECT_TRUE(text.empty());
-    entry::store(text, 1, "m", "p", "()");
+    traceEntry::store(text, 1, "m", "p", "()");
     EXPECT_EQ(text, " 1 : m : p : ()");
 
-    entry::StoredText copy = text;
-    entry::store(text, 1, "n", "q", "()");
+    traceEntry::StoredText copy = text;
+    traceEntry::store(text, 1, "n", "q", "()");
     EXPECT_EQ(copy, " 1 : m : p : ()") << "a copy owns its characters";
     copy = text;
     EXPECT_EQ(copy, " 1 : n : q : ()");
     EXPECT_EQ(copy.str(), " 1 : n : q : ()");
 
     // A text moved from can be written again.
-    entry::StoredText moved = std::move(copy);
+    traceEntry::StoredText moved = std::move(copy);
     EXPECT_EQ(moved, " 1 : n : q : ()");
-    entry::store(copy, 1, "m", "p", "(x)");  // NOLINT(bugprone-use-after-move)
+    traceEntry::store(copy, 1, "m", "p", "(x)");  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(copy, " 1 : m : p : (x)");
     copy = std::move(moved);
-    entry::store(moved, 1, "r", "s", "(y)");  // NOLINT(bugprone-use-after-move)
+    traceEntry::store(moved, 1, "r", "s", "(y)");  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(moved, " 1 : r : s : (y)");
     EXPECT_EQ(copy, " 1 : n : q : ()");
 }
 
 TEST(TraceEntry, AnEmptyEntryReadsAsNothing)
 {
-    EXPECT_EQ(entry::afterLevel(""), "");
-    EXPECT_EQ(entry::codeLocation(""), "");
-    EXPECT_EQ(entry::location(""), "");
-    EXPECT_EQ(entry::withoutLevel(""), "");
-    const entry::Place place = entry::place("");
+    EXPECT_EQ(traceEntry::afterLevel(""), "");
+    EXPECT_EQ(traceEntry::codeLocation(""), "");
+    EXPECT_EQ(traceEntry::location(""), "");
+    EXPECT_EQ(traceEntry::withoutLevel(""), "");
+    const traceEntry::Place place = traceEntry::place("");
     EXPECT_EQ(place.module, "");
     EXPECT_EQ(place.procedure, "");
 }

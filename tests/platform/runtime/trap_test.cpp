@@ -19,7 +19,7 @@ using vb::Resume;
 using vb::TrapRunner;
 
 // What End would have done, thrown by the test's end handler instead of ending the process.
-struct ProgramEnded {
+struct ProgramEndedInTrap {
     int exitCode;
 };
 
@@ -47,7 +47,7 @@ protected:
         m_savedProject = vb::ProjectName();
         vb::SetProjectName("BulwShow");
         Err().Clear();
-        m_savedEnd = vb::setEndHandler([](int code) { throw ProgramEnded{code}; });
+        m_savedEnd = vb::setEndHandler([](int code) { throw ProgramEndedInTrap{code}; });
         m_savedReport = vb::setUnhandledErrorReport(
             [this](const vb::RuntimeError& e) { reported.push_back({e.number(), Erl(), e.source()}); });
     }
@@ -361,7 +361,7 @@ TEST_F(TrapTest, EndInsideATrappedStatementEndsWithoutReachingTheHandler)
     try {
         trap.run({{510, passing(ran, "510")}, {520, [] { vb::End(); }}, {530, passing(ran, "530")}});
         FAIL() << "End returned";
-    } catch (const ProgramEnded& ended) {
+    } catch (const ProgramEndedInTrap& ended) {
         EXPECT_EQ(ended.exitCode, 0);
     }
     EXPECT_TRUE(seen.empty());
@@ -407,7 +407,7 @@ TEST_F(TrapTest, UnhandledErrorIsReportedAndEndsTheProgram)
             click.run({{440, [&] { TrapRunner inner; inner.run({{20, failing(ran, "20", 6)}}); }}});
         });
         FAIL() << "the program went on after an unhandled error";
-    } catch (const ProgramEnded& ended) {
+    } catch (const ProgramEndedInTrap& ended) {
         EXPECT_EQ(ended.exitCode, 1);
     }
     EXPECT_EQ(reported, (std::vector<Seen>{{6, 0, "BulwShow"}}));
@@ -426,7 +426,7 @@ TEST_F(TrapTest, EventHandlerWhoseErrorsAreTrappedGoesOn)
 
 TEST_F(TrapTest, UnhandledStandardExceptionIsReportedAsInternalError)
 {
-    EXPECT_THROW(vb::runEventHandler([] { throw std::logic_error("bug"); }), ProgramEnded);
+    EXPECT_THROW(vb::runEventHandler([] { throw std::logic_error("bug"); }), ProgramEndedInTrap);
     EXPECT_EQ(reported, (std::vector<Seen>{{51, 0, "BulwShow"}}));
 }
 
@@ -434,7 +434,7 @@ TEST_F(TrapTest, FailingReportStillEndsTheProgram)
 {
     vb::setUnhandledErrorReport([](const vb::RuntimeError&) { vb::raiseError(482); });
     ::testing::internal::CaptureStderr();
-    EXPECT_THROW(vb::runEventHandler([] { vb::raiseError(53); }), ProgramEnded);
+    EXPECT_THROW(vb::runEventHandler([] { vb::raiseError(53); }), ProgramEndedInTrap);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Run-time error '53':\n\nFile not found\n");
 }
 
