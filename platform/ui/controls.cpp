@@ -967,6 +967,11 @@ void Menu::setCaption(const std::string& caption)
     if (m_submenu != nullptr) m_submenu->setTitle(qs(caption));
 }
 
+void Menu::click()
+{
+    if (isEnabled()) clicked();
+}
+
 void Menu::clicked()
 {
     // A checkable action flips its own mark before it reports the click; here only the

@@ -392,6 +392,10 @@ public:
     using QAction::setShortcut;
 
     std::function<void()> onClick;
+    // Runs the item's command as a user's click does (an enabled item only), without passing
+    // through Qt's activation: a test whose handler ends the program by throwing leaves no Qt
+    // frame half undone.
+    void click();
 
 private:
     QMenu* submenu();

@@ -234,7 +234,7 @@ TEST_F(SampleToolTest, ExitQuitsTheHelpEngineAndEndsTheProgram)
     SampleMainForm& main = start();
     std::optional<int> exitCode;
     try {
-        main.mnuExit->trigger();
+        main.mnuExit->click();
     } catch (const Ended& ended) {
         exitCode = ended.exitCode;
     }

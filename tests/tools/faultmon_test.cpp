@@ -211,7 +211,7 @@ TEST_F(FaultMonitorTest, OpenSetsTheDialogServiceAndClosingReleasesIt)
     EXPECT_FALSE(DialogService().CancelError());
     EXPECT_TRUE(boxes->shown().empty());
 
-    EXPECT_THROW(main.mnuExit->trigger(), Ended);
+    EXPECT_THROW(main.mnuExit->click(), Ended);
     EXPECT_TRUE(DialogServiceObject().isNothing());
 }
 

@@ -479,7 +479,7 @@ TEST_F(TracerTest, ClosingTheWindowStopsTheControlAndTheProgramRunsOnUntraced)
     const pid_t pid = main.ProcTap1->programId();
     ASSERT_GT(pid, 0);
 
-    EXPECT_THROW(main.mnuExit->trigger(), Ended);
+    EXPECT_THROW(main.mnuExit->click(), Ended);
     const std::optional<ProcessState> state = processState(pid);
     ASSERT_TRUE(state.has_value()) << "the program still runs";
     EXPECT_EQ(state->tracer, 0) << "no longer traced";

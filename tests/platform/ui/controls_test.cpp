@@ -509,4 +509,21 @@ TEST_F(ControlsTest, ACheckedMenuItemKeepsItsMarkUntilCodeSetsIt)
     }
 }
 
+TEST_F(ControlsTest, ClickRunsAnEnabledItemsCommandAndLetsItsExceptionThrough)
+{
+    auto* file = new ui::Menu(form, "mnuFile", "&File");
+    auto* exit = new ui::Menu(file, "mnuExit", "E&xit");
+    struct Leaving {};
+    int runs = 0;
+    exit->onClick = [&] {
+        ++runs;
+        throw Leaving{};
+    };
+    EXPECT_THROW(exit->click(), Leaving);
+    EXPECT_EQ(runs, 1);
+    exit->setEnabled(false);
+    EXPECT_NO_THROW(exit->click());
+    EXPECT_EQ(runs, 1) << "a disabled item ran its command";
+}
+
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(ProbeWindowTest, ExitQuitsHelpReleasesTheDialogServiceAndEnds)
 
     std::optional<int> exitCode;
     try {
-        main.mnuExit->trigger();
+        main.mnuExit->click();
     } catch (const toolkittest::Ended& ended) {
         exitCode = ended.exitCode;
     }
