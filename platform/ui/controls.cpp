@@ -19,6 +19,7 @@
 #include "platform/runtime/err.h"
 #include "platform/runtime/trap.h"
 #include "platform/ui/colours.h"
+#include "platform/ui/control_events.h"
 #include "platform/ui/form.h"
 #include "platform/ui/twips.h"
 
@@ -29,21 +30,8 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
-// An event the user caused runs as the event loop runs handlers.
-void raisedByUser(const std::function<void()>& handler)
-{
-    if (!handler) return;
-    const std::function<void()> call = handler;  // the handler may replace itself
-    vb::runEventHandler(call);
-}
-
-// An event the program's own assignment caused runs inside that assignment.
-void raisedByCode(const std::function<void()>& handler)
-{
-    if (!handler) return;
-    const std::function<void()> call = handler;
-    call();
-}
+using events::raisedByCode;
+using events::raisedByUser;
 
 // BorderStyle of a label or a picture box: 0 none, 1 fixed single; anything else is refused.
 void applyBorderStyle(QFrame& frame, int16_t style)
@@ -634,28 +622,8 @@ ListBox::ListBox(QWidget* parent, const std::string& name, int16_t index)
     show();
 }
 
-namespace {
-
-int32_t selectedRow(const QListWidget& list)
-{
-    const QList<QListWidgetItem*> items = list.selectedItems();
-    return items.isEmpty() ? -1 : list.row(items.front());
-}
-
-// Structural changes (adding, removing, clearing) move Qt's selection without the user.
-class Quiet {
-public:
-    explicit Quiet(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~Quiet() { m_flag = m_was; }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
-}  // namespace
+using events::Quiet;
+using events::selectedRow;
 
 void ListBox::selectionMoved()
 {

@@ -14,47 +14,19 @@
 #include "platform/kernel/drives.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/trap.h"
+#include "platform/ui/control_events.h"
 
 namespace ui {
 
 namespace fs = std::filesystem;
+using events::Quiet;
+using events::raisedByCode;
+using events::raisedByUser;
+using events::selectedRow;
 
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-void raisedByUser(const std::function<void()>& handler)
-{
-    if (!handler) return;
-    const std::function<void()> call = handler;  // the handler may replace itself
-    vb::runEventHandler(call);
-}
-
-void raisedByCode(const std::function<void()>& handler)
-{
-    if (!handler) return;
-    const std::function<void()> call = handler;
-    call();
-}
-
-// Structural changes (listing again) move Qt's selection without the user.
-class Quiet {
-public:
-    explicit Quiet(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~Quiet() { m_flag = m_was; }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
-int selectedRow(const QListWidget& list)
-{
-    const QList<QListWidgetItem*> items = list.selectedItems();
-    return items.isEmpty() ? -1 : list.row(items.front());
-}
 
 bool hiddenName(const std::string& name) { return name.empty() || name.front() == '.'; }
 
