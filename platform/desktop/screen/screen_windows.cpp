@@ -19,6 +19,17 @@ namespace win {
 
 namespace {
 
+// Asks the X Resource extension for the local process behind one window's client; the id
+// query's type is taken from the request itself.
+template <typename IdQuery>
+xcb_res_query_client_ids_cookie_t askOwningProcess(
+    xcb_connection_t* connection, xcb_window_t window,
+    xcb_res_query_client_ids_cookie_t (*request)(xcb_connection_t*, uint32_t, const IdQuery*))
+{
+    const IdQuery query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return request(connection, 1, &query);
+}
+
 // A reply of xcb, freed when it goes; an error reply is freed at once and reads as no reply.
 template <class Reply>
 struct ReplyPtr {
@@ -214,8 +225,7 @@ private:
         asked.pid = askProperty(window, m_atoms.netWmPid, 1);
         asked.machine = askProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, kMachineLongs);
         if (m_clientIds) {
-            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            asked.ids = xcb_res_query_client_ids(m_connection, 1, &spec);
+            asked.ids = askOwningProcess(m_connection, window, xcb_res_query_client_ids);
         }
         return asked;
     }
@@ -232,7 +242,11 @@ private:
         if (!ids) return 0;
         for (auto it = xcb_res_query_client_ids_ids_iterator(ids.reply); it.rem > 0;
              xcb_res_client_id_value_next(&it)) {
-            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+            const auto& [client, length] = *it.data;
+            const auto& [clientWindow, kinds] = client;
+            (void)length;
+            (void)clientWindow;
+            if ((kinds & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
                 xcb_res_client_id_value_value_length(it.data) >= 1)
                 return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
         }
