@@ -125,7 +125,9 @@ std::string reportText(std::string_view programPath, const Captured& error,
     text += ", line ";
     text += vb::CStr(error.line);
     text += componentHint(error.source, programPath);
-    return text;
+    // The text is a log record: a component's name comes from whoever raised the error, and a
+    // line break in it (or in any other piece) would let it write lines of its own into the log.
+    return oneLine(text);
 }
 
 std::string mailNote(std::string_view program, const Captured& error)

@@ -40,7 +40,7 @@ std::string boxPrompt(std::string_view program, const Captured& error, std::stri
                       std::string_view procedure);
 
 // The second revision's report text: the box prompt, the log record and the mail file's content
-// (these two with CR LF after it).
+// (these two with CR LF after it). One line: CR and LF of its pieces become blanks.
 std::string reportText(std::string_view programPath, const Captured& error,
                        std::string_view module, std::string_view procedure);
 

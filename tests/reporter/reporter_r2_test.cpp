@@ -88,6 +88,44 @@ INSTANTIATE_TEST_SUITE_P(
                  ". This error was generated remotely by Comp, a component of " + kPath + "."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A line break in any piece of the report (a component's name comes from whoever raised the
+// error) must not let that piece write lines of its own into the log.
+TEST_F(ReporterTest, EachErrorIsOneLineOfTheLogWhateverItsPiecesHold)
+{
+    const std::string head = "Tarnwick Bulwark reports " + kPath + " program error #53 (File not "
+                             "found) occured in module ";
+    const struct {
+        const char* name;
+        std::string path, source, module, procedure;
+        std::string record;   // the log's content
+    } cases[] = {
+        {"ComponentOfAChain", kPath,
+         "1evil\r\nTarnwick Bulwark reports FORGED line\r\n!M!P!1!1", "VIEWER", "Sub Scan",
+         head + "VIEWER, Sub Scan, line 70. This error was generated remotely by evil  Tarnwick "
+                "Bulwark reports FORGED line  , a component of " + kPath + ".\r\n"},
+        {"ModuleAndProcedure", kPath, "WinCompact", "VIE\r\nWER", "Sub\nScan\r",
+         head + "VIE  WER, Sub Scan , line 70.\r\n"},
+        {"ExecutablesPath", "/opt/odd\ndir/wincompact", "2Comp!M!P!1!53!X!Y!Z!2!53", "VIEWER",
+         "Sub Scan",
+         "Tarnwick Bulwark reports /opt/odd dir/wincompact program error #53 (File not found) "
+         "occured in module VIEWER, Sub Scan, line 70. This error was generated remotely by Comp, "
+         "a component of /opt/odd dir/wincompact.\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(here("error.log"));
+        const std::size_t shownBefore = boxes->shown().size();
+        system.executable = {0x400000, c.path, c.path};
+        bwcWriteToDisk = -1;
+        boxes->answer(ui::vbIgnore);
+        makeCurrent(53, "File not found", c.source, 70);
+        EXPECT_EQ(bwcERROR(c.module, c.procedure), 2) << c.name;
+        EXPECT_EQ(readFile(here("error.log")), c.record) << c.name;
+        // The box still shows the very text the log holds.
+        ASSERT_EQ(boxes->shown().size(), shownBefore + 1) << c.name;
+        EXPECT_EQ(boxes->shown().back().prompt + "\r\n", c.record) << c.name;
+    }
+}
+
 // What the caller's trap finds when the viewer's procedure hands the error on.
 struct Caught {
     bool reached = false;
