@@ -118,4 +118,25 @@ std::string String(int32_t count, std::string_view character)
 
 std::string Space(int32_t count) { return String(count, ' '); }
 
+std::string printableName(std::string_view name)
+{
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += '?';
+        } else if (byte == 0xc2 && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9f) {
+            // The C1 controls (U+0080..U+009F) move a terminal's or a printer's line as well.
+            shown += '?';
+            ++i;
+        } else {
+            shown += name[i];
+        }
+    }
+    return shown;
+}
+
 }  // namespace vb

@@ -42,4 +42,10 @@ std::string String(int32_t count, std::string_view character);
 // `count` blanks; error 5 for a negative count.
 std::string Space(int32_t count);
 
+// A name (of a file, a folder, a module) as a window or a list line shows it: its control
+// characters (C0, DEL and C1, all legal in Linux file names) become "?", so that a name never
+// splits a line, a row or the copied text. Other bytes are kept as they are, also where they are
+// no UTF-8: the name stays the file system's wherever it is not a control character.
+std::string printableName(std::string_view name);
+
 }  // namespace vb

@@ -13,6 +13,7 @@
 
 #include "platform/kernel/drives.h"
 #include "platform/runtime/err.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/trap.h"
 #include "platform/ui/control_events.h"
 
@@ -27,6 +28,16 @@ using events::selectedRow;
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A name as a row shows it. The row is only a picture of the name: a control character (legal in
+// a Linux name) would break the row, and bytes that are no UTF-8 cannot be drawn, so the list
+// keeps the name's own bytes beside its rows and hands out those.
+QString rowText(const std::string& name) { return qs(vb::printableName(name)); }
+
+QByteArray nameBytes(const std::string& name)
+{
+    return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 bool hiddenName(const std::string& name) { return name.empty() || name.front() == '.'; }
 
@@ -155,7 +166,8 @@ std::string DriveListBox::Drive() const { return List(m_chosen); }
 
 std::string DriveListBox::List(int32_t index) const
 {
-    return index >= 0 && index < count() ? itemText(index).toStdString() : std::string();
+    if (index < 0 || index >= count()) return {};
+    return itemData(index).toByteArray().toStdString();
 }
 
 void DriveListBox::Refresh()
@@ -163,8 +175,10 @@ void DriveListBox::Refresh()
     const std::string chosen = Drive();
     const QSignalBlocker quiet(this);
     clear();
-    for (const std::string& root : win::logicalDrives()) addItem(qs(root));
-    m_chosen = findText(qs(chosen), Qt::MatchExactly);
+    for (const std::string& root : win::logicalDrives()) addItem(rowText(root), nameBytes(root));
+    m_chosen = -1;
+    for (int row = 0; row < count() && m_chosen < 0; ++row)
+        if (List(row) == chosen) m_chosen = row;
     if (m_chosen < 0 && count() > 0) m_chosen = 0;
     setCurrentIndex(m_chosen);
 }
@@ -284,11 +298,12 @@ void DirListBox::fill()
     int depth = 0;
     for (const std::string& folder : m_ancestors) {
         const std::string shown = folder == "/" ? folder : fs::path(folder).filename().string();
-        auto* row = new QListWidgetItem(open, qs(shown), this);
+        auto* row = new QListWidgetItem(open, rowText(shown), this);
         row->setData(FolderDelegate::kDepthRole, depth++);
     }
     for (const std::string& folder : m_folders) {
-        auto* row = new QListWidgetItem(closed, qs(fs::path(folder).filename().string()), this);
+        auto* row =
+            new QListWidgetItem(closed, rowText(fs::path(folder).filename().string()), this);
         row->setData(FolderDelegate::kDepthRole, depth);
     }
     m_listIndex = -1;
@@ -383,7 +398,7 @@ void FileListBox::fill()
     m_names.clear();
     for (std::string& name : entriesOf(m_path, EntryKind::File)) {
         if (!matchesFilePattern(name, m_pattern)) continue;
-        addItem(qs(name));
+        addItem(rowText(name));
         m_names.push_back(std::move(name));
     }
     m_listIndex = -1;

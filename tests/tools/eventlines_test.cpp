@@ -32,21 +32,6 @@ TEST(EventLines, NumbersHaveAtLeastFourDigits)
     EXPECT_EQ(lineNumberText(32767), "32767");
 }
 
-TEST(EventLines, ControlCharactersOfANameBecomeQuestionMarks)
-{
-    const struct {
-        std::string name, shown;
-    } cases[] = {
-        {"/usr/lib/libc.so.6", "/usr/lib/libc.so.6"},
-        {"/tmp/a\nb", "/tmp/a?b"},
-        {"/tmp/\r\t\x1b\x7f", "/tmp/????"},
-        {"/tmp/caf\xc3\xa9", "/tmp/caf\xc3\xa9"},       // é stays
-        {"/tmp/x\xc2\x85y", "/tmp/x?y"},                 // NEL, a C1 control
-        {"/tmp/\xc2\xa0", "/tmp/\xc2\xa0"},               // no-break space stays
-    };
-    for (const auto& c : cases) EXPECT_EQ(printableName(c.name), c.shown) << c.shown;
-}
-
 TEST(EventLines, ExceptionNamesInTheirOrderAndAnUnknownCodeHasNone)
 {
     const struct {

@@ -5,6 +5,7 @@
 
 #include "platform/runtime/convert.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/text.h"
 #include "toolkit/wincompact.h"
 
 namespace traceframe {
@@ -17,27 +18,6 @@ int16_t nextLineNumber(int16_t counter)
 std::string lineNumberText(int16_t number)
 {
     return vb::Format(number, "0000");
-}
-
-std::string printableName(std::string_view name)
-{
-    std::string shown;
-    shown.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x20 || byte == 0x7f) {
-            shown += '?';
-        } else if (byte == 0xc2 && i + 1 < name.size() &&
-                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(name[i + 1]) <= 0x9f) {
-            // The C1 controls (U+0080..U+009F) move a terminal's or a printer's line as well.
-            shown += '?';
-            ++i;
-        } else {
-            shown += name[i];
-        }
-    }
-    return shown;
 }
 
 namespace {
@@ -92,8 +72,8 @@ std::string eventLine(int16_t number, const vb::DateTime& now, std::string_view 
     line += vb::TimeStr(now);
     line += "  ";
     line += event;
-    line += printableName(path);
-    line += printableName(tail);
+    line += vb::printableName(path);
+    line += vb::printableName(tail);
     return line;
 }
 
@@ -136,7 +116,7 @@ std::string exceptionLine(int16_t number, const vb::DateTime& now, uint32_t code
                           const std::string& module)
 {
     return lineNumberText(number) + "   " + vb::DateStr(now) + ", " + vb::TimeStr(now) +
-           "   Unhandled exception " + exceptionName(code) + " in module " + printableName(module);
+           "   Unhandled exception " + exceptionName(code) + " in module " + vb::printableName(module);
 }
 
 }  // namespace traceframe

@@ -23,10 +23,6 @@ int16_t nextLineNumber(int16_t counter);
 // "0000": at least four digits with leading zeros.
 std::string lineNumberText(int16_t number);
 
-// A file name as a list line shows it: control characters (legal in Linux file names) become
-// "?", so a name never splits a line or the copied text.
-std::string printableName(std::string_view name);
-
 // The version text of a file: its four dotted numbers when the file is found as an ordinary file
 // and their leading number (the digits up to the second point) is not 0; "<no version info>"
 // otherwise.

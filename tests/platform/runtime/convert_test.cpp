@@ -255,5 +255,21 @@ TEST(Text, CutsAndSearchesOneBasedWithTheOriginalsErrors)
     EXPECT_EQ(errorOf([] { Space(-1); }), 5);
 }
 
+TEST(Text, ControlCharactersOfANameBecomeQuestionMarks)
+{
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"/usr/lib/libc.so.6", "/usr/lib/libc.so.6"},
+        {"/tmp/a\nb", "/tmp/a?b"},
+        {"/tmp/\r\t\x1b\x7f", "/tmp/????"},
+        {"/tmp/caf\xc3\xa9", "/tmp/caf\xc3\xa9"},       // é stays
+        {"/tmp/x\xc2\x85y", "/tmp/x?y"},                 // NEL, a C1 control
+        {"/tmp/\xc2\xa0", "/tmp/\xc2\xa0"},               // no-break space stays
+        {"/tmp/bad\xff.exe", "/tmp/bad\xff.exe"},       // bytes that are no UTF-8 stay
+    };
+    for (const auto& c : cases) EXPECT_EQ(printableName(c.name), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace vb

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -169,6 +170,62 @@ TEST_F(FileListsTest, NamesThatAreNoUtf8AreGivenBackAsStored)
     EXPECT_EQ(folders->List(0), root + "/alpha/d\xE9j\xE0");
 }
 
+// Linux lets a name hold line breaks and other control characters: each is shown as "?", so a
+// name is one row and cannot draw rows of its own, while the list still gives back the name as
+// the file system spells it. Bytes that are no UTF-8 are shown replaced but kept as well.
+TEST_F(FileListsTest, EachNameIsOneRowWithItsControlCharactersShownAsQuestionMarks)
+{
+    const fs::path odd = tree / "odd";
+    fs::create_directory(odd);
+    const struct {
+        std::string name;
+        std::string shown;
+    } fileCases[] = {
+        {"a\nb.dll", "a?b.dll"},
+        {"bad\xff.dll", "bad\xef\xbf\xbd.dll"},
+        {"c.dll\r\nVersion: 9.9.9.9", "c.dll??Version: 9.9.9.9"},
+        {"d\t\x1b\x7f\xc2\x85.dll", "d????.dll"},
+        {"e\xc3\xa9.dll", "e\xc3\xa9.dll"},
+    };
+    for (const auto& c : fileCases) touch(odd / c.name);
+    auto* files = new ui::FileListBox(form, "File1");
+    files->setPath(odd.string());
+    ASSERT_EQ(files->count(), static_cast<int>(std::size(fileCases)));
+    for (int32_t i = 0; i < files->ListCount(); ++i) {
+        const auto* c = std::find_if(std::begin(fileCases), std::end(fileCases),
+                                     [&](const auto& k) { return k.name == files->List(i); });
+        ASSERT_NE(c, std::end(fileCases)) << files->List(i);
+        EXPECT_EQ(files->item(i)->text().toStdString(), c->shown) << c->name;
+    }
+
+    const struct {
+        std::string name;
+        std::string shown;
+    } folderCases[] = {
+        {"d\xE9j\xE0", "d\xef\xbf\xbdj\xef\xbf\xbd"},
+        {"x\ny", "x?y"},
+    };
+    for (const auto& c : folderCases) fs::create_directory(odd / c.name);
+    touch(odd / "x\ny" / "inside.dll");
+    touch(odd / "d\xE9j\xE0" / "inner\xff.dll");
+    auto* folders = new ui::DirListBox(form, "Dir1");
+    for (const auto& c : folderCases) {
+        folders->setPath(odd.string());
+        ASSERT_EQ(folders->ListCount(), 2);
+        const int32_t index = folders->List(0) == (odd / c.name).string() ? 0 : 1;
+        ASSERT_EQ(folders->List(index), (odd / c.name).string());
+        const int row = folders->count() - folders->ListCount() + index;
+        EXPECT_EQ(folders->item(row)->text().toStdString(), c.shown);
+        // Opening it enters the folder itself, which then shows as the last folder on the way.
+        emit folders->itemActivated(folders->item(row));
+        EXPECT_EQ(folders->Path(), (odd / c.name).string());
+        EXPECT_EQ(folders->item(folders->count() - 1)->text().toStdString(), c.shown);
+        files->setPath(folders->Path());
+        EXPECT_EQ(files->ListCount(), 1) << c.name;
+    }
+    EXPECT_EQ(files->List(0), "inside.dll");
+}
+
 TEST_F(FileListsTest, TheUsersChoiceOfAFileRaisesClick)
 {
     auto* files = new ui::FileListBox(form, "File1");
@@ -312,6 +369,31 @@ TEST_F(DriveListTest, APathNoDriveHoldsIsDeviceUnavailable)
     drives->setDrive("/mnt/disk/a");
     EXPECT_EQ(drives->Drive(), "/mnt/disk");
     EXPECT_EQ(changes, 2);
+}
+
+TEST_F(DriveListTest, AMountPointIsOneRowAndKeptAsTheSystemSpellsIt)
+{
+    system.mounts = {{"/", "ext4", false},
+                     {"/media/d\xE9j\xE0", "vfat", true},
+                     {"/media/a\nb", "ext4", false}};
+    auto* drives = new ui::DriveListBox(form, "Drive1");
+    ASSERT_EQ(drives->ListCount(), 3);
+    const struct {
+        std::string path, drive, shown;
+    } cases[] = {
+        {"/media/d\xE9j\xE0/photos", "/media/d\xE9j\xE0", "/media/d\xef\xbf\xbdj\xef\xbf\xbd"},
+        {"/media/a\nb", "/media/a\nb", "/media/a?b"},
+        {"/etc", "/", "/"},
+    };
+    for (const auto& c : cases) {
+        drives->setDrive(c.path);
+        EXPECT_EQ(drives->Drive(), c.drive);
+        EXPECT_EQ(drives->itemText(drives->ListIndex()).toStdString(), c.shown);
+    }
+    // A new reading keeps the chosen drive by its own name.
+    drives->setDrive("/media/d\xE9j\xE0");
+    drives->Refresh();
+    EXPECT_EQ(drives->Drive(), "/media/d\xE9j\xE0");
 }
 
 TEST_F(DriveListTest, TheUsersChoiceAndListIndexRaiseChange)
