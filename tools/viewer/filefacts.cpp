@@ -2,6 +2,7 @@
 
 #include "platform/runtime/files.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/text.h"
 #include "toolkit/wincompact.h"
 
 namespace stampview {
@@ -14,7 +15,9 @@ std::string fileFacts(const std::string& path)
     const std::string version = GetFileVersion(path);
     const std::string stamp = vb::generalDateText(vb::FileDateTime(path));
     const std::string size = vb::Format(vb::FileLen(path), "###,###,###");
-    return "Filename: " + name + "\r\nVersion: " + version + "\r\nTime stamp: " + stamp +
+    // A Linux name may hold line breaks, which would add lines of the file's choosing to the
+    // block: it is shown with "?" for its control characters.
+    return "Filename: " + vb::printableName(name) + "\r\nVersion: " + version + "\r\nTime stamp: " + stamp +
            "\r\nSize: " + size;
 }
 

@@ -12,7 +12,8 @@ inline constexpr std::array<const char*, 5> kTypeMasks = {"*.ocx;*.vbx", "*.exe"
 // The pattern of "&All".
 inline constexpr const char* kAllMask = "*.*";
 
-// The result block of a file, four lines joined by CR LF: "Filename: " and the name,
+// The result block of a file, four lines joined by CR LF: "Filename: " and the name (control
+// characters shown as "?"),
 // "Version: " and its version (empty without a version resource), "Time stamp: " and its last
 // change in the general date form, "Size: " and its length in digit groups (empty for 0 bytes).
 // Raises the run-time error of the first fact that cannot be read (53 for a missing file).

@@ -7,6 +7,7 @@
 
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/trap.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/fonts.h"
@@ -189,12 +190,26 @@ void frmMain::Dir1_Change()
 void frmMain::showFolderCaption()
 {
     const std::string path = File1->Path();
-    setCaption(path.substr(path.rfind('/') + 1) + " - " + vb::App().ProductName);
+    setCaption(vb::printableName(path.substr(path.rfind('/') + 1)) + " - " +
+               vb::App().ProductName);
+}
+
+void frmMain::showCheckedPath(const std::string& path)
+{
+    Text1->setText(vb::printableName(path));
+    m_checkedPath = path;
+    m_shownPath = Text1->Text();
+}
+
+std::string frmMain::checkedPath() const
+{
+    std::string shown = Text1->Text();
+    return shown == m_shownPath ? m_checkedPath : shown;
 }
 
 void frmMain::File1_Click()
 {
-    Text1->setText(pathInFolder(File1->Path(), File1->FileName()));
+    showCheckedPath(pathInFolder(File1->Path(), File1->FileName()));
     Command1_Click();
 }
 
@@ -207,11 +222,12 @@ void frmMain::Command1_Click()
     }
     vb::TrapRunner trap;
     trap.onErrorResumeNext();
+    const std::string path = checkedPath();
     bool found = false;
     bool done = false;
     trap.run({
         // A lookup that fails finds nothing.
-        {0, [&] { found = ordinaryFileFound(Text1->Text()); }},
+        {0, [&] { found = ordinaryFileFound(path); }},
         {0, [&] {
              if (found) return;
              ui::MsgBox("'" + Text1->Text() + "' not found. Try using 'Find' first.",
@@ -219,7 +235,7 @@ void frmMain::Command1_Click()
              done = true;
          }},
         {0, [&] {
-             if (!done) Text2->setText(fileFacts(Text1->Text()));
+             if (!done) Text2->setText(fileFacts(path));
          }},
     });
     vb::Err().Clear();
@@ -244,7 +260,7 @@ void frmMain::Command2_Click()
         return;
     }
     trap.run({
-        {0, [&] { Text1->setText(answer); }},
+        {0, [&] { showCheckedPath(answer); }},
         {0, [&] { Text2->setText(""); }},
         {0, [&] { name = ExtractFileName(answer); }},
         {0, [&] { systemDir = GetSystemDir(); }},

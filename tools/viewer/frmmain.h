@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/filelists.h"
@@ -51,6 +52,13 @@ private:
     friend void Main();
     // The caption names the folder the file list shows, then the product.
     void showFolderCaption();
+    // Puts a file's path into Text1 to be checked. The box shows it as text (control characters
+    // as "?", bytes that are no UTF-8 replaced); the path itself is kept as the file system's
+    // bytes, and Check looks up those while the box still shows it.
+    void showCheckedPath(const std::string& path);
+    // The path Check looks up: the one kept for what Text1 shows, or Text1's text when that was
+    // put there another way.
+    std::string checkedPath() const;
 
     void createControls();
     void createMenus();
@@ -63,6 +71,9 @@ private:
     void Command2_Click();
     void Check1_Click(int16_t Index);
     void AllMask_Click();
+
+    std::string m_checkedPath;  // as the file system spells it
+    std::string m_shownPath;    // Text1's text for it
 };
 
 }  // namespace stampview

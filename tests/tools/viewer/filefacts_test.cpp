@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/fake_locale.h"
@@ -75,6 +76,30 @@ TEST_F(FileFactsTest, AHostileVersionResourceShowsNoVersion)
     testsupport::writeBytes(tree.sys() + "/hostile.dll", image.bytes);
     const std::string facts = fileFacts(tree.sys() + "/hostile.dll");
     EXPECT_NE(facts.find("\r\nVersion: \r\n"), std::string::npos) << facts;
+}
+
+// A name may hold line breaks: the block must stay four lines, so that a file cannot put facts
+// of its choosing at the top of it. Bytes that are no UTF-8 are the screen's to replace.
+TEST_F(FileFactsTest, TheNameCannotAddLinesToTheFacts)
+{
+    vb::fakes::ScopedLocale locale(vb::fakes::usLocale());
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"a.dll\r\nVersion: 9.9.9.9\r\nTime stamp: 1\r\nSize: 2.dll",
+         "a.dll??Version: 9.9.9.9??Time stamp: 1??Size: 2.dll"},
+        {"a\nb.dll", "a?b.dll"},
+        {"x\x1b[2J\x7f\xc2\x9b.dll", "x?[2J??.dll"},
+        {"bad\xff.exe", "bad\xff.exe"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tree.sys() + "/" + c.name;
+        std::filesystem::copy_file(tree.sys() + "/Alpha.ocx", path);
+        viewertest::setModified(path, {2026, 3, 4, 17, 6, 7});
+        EXPECT_EQ(fileFacts(path), "Filename: " + c.shown +
+                                       "\r\nVersion: 6.0.81.69\r\nTime stamp: 3/4/2026 5:06:07 PM"
+                                       "\r\nSize: 20,480");
+    }
 }
 
 TEST(FilePath, OneSlashJoinsFolderAndNameAlsoInTheRootFolder)

@@ -184,6 +184,66 @@ TEST_F(ViewerWindowTest, CheckAsksForANameAndReportsOneThatIsNotThere)
     EXPECT_EQ(boxes->shown().size(), std::size(rows));
 }
 
+// Names that Linux allows but a row or a text box cannot show as they are: each is listed once,
+// shown with "?" for its control characters and U+FFFD for bytes that are no UTF-8, and choosing
+// or checking it shows the facts of that very file.
+TEST_F(ViewerWindowTest, EveryListedFileShowsItsOwnFactsWhateverItsName)
+{
+    const std::string sub = tree.sys() + "/Sub";
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"bad\xff.exe", "bad\xef\xbf\xbd.exe"},
+        {"a.dll\r\nVersion: 9.9.9.9\r\nTime stamp: 1\r\nSize: 2.dll",
+         "a.dll??Version: 9.9.9.9??Time stamp: 1??Size: 2.dll"},
+        {"a\nb.dll", "a?b.dll"},
+        {"d\xe9j\xe0\t.ocx", "d\xef\xbf\xbdj\xef\xbf\xbd?.ocx"},
+    };
+    for (const auto& c : cases) std::filesystem::copy_file(tree.sys() + "/Alpha.ocx", sub + "/" + c.name);
+    form->Dir1->setPath(sub);
+    form->AllMask->click();
+    ASSERT_EQ(form->File1->ListCount(), static_cast<int32_t>(std::size(cases)));
+
+    for (const auto& c : cases) {
+        int row = -1;
+        for (int32_t i = 0; i < form->File1->ListCount(); ++i)
+            if (form->File1->List(i) == c.name) row = i;
+        ASSERT_GE(row, 0) << c.shown;
+        EXPECT_EQ(form->File1->item(row)->text().toStdString(), c.shown);
+        form->File1->setCurrentRow(row);  // the user's click
+        EXPECT_EQ(form->Text1->Text(), sub + "/" + c.shown);
+        const std::string facts = "Filename: " + c.shown + "\r\nVersion: 6.0.81.69\r\nTime stamp: ";
+        EXPECT_TRUE(form->Text2->Text().starts_with(facts)) << form->Text2->Text();
+        EXPECT_TRUE(form->Text2->Text().ends_with("\r\nSize: 20,480")) << form->Text2->Text();
+
+        // Check again: the file the box names is still the one listed.
+        form->Text2->setText("");
+        form->Command1->click();
+        EXPECT_TRUE(form->Text2->Text().starts_with(facts)) << c.shown;
+    }
+    EXPECT_TRUE(boxes->shown().empty());
+
+    // One that went away since it was listed is reported under the name the box shows.
+    const int32_t last = form->File1->ListIndex();
+    std::filesystem::remove(sub + "/" + form->File1->List(last));
+    const std::string shown = form->Text1->Text();
+    boxes->answer(ui::vbOK);
+    form->Command1->click();
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    EXPECT_EQ(lastBox().prompt, "'" + shown + "' not found. Try using 'Find' first.");
+    // A path put over it is looked up as it stands.
+    form->Text1->setText(tree.sys() + "/Alpha.ocx");
+    form->Text2->setText("");
+    form->Command1->click();
+    EXPECT_EQ(boxes->shown().size(), 1u);
+    EXPECT_EQ(form->Text2->Text(), fileFacts(tree.sys() + "/Alpha.ocx"));
+
+    // The caption names a folder the same way.
+    std::filesystem::create_directory(sub + "/in\nner");
+    form->Dir1->setPath(sub + "/in\nner");
+    EXPECT_EQ(form->Caption(), "in?ner - Tarnwick Bulwark");
+}
+
 TEST_F(ViewerWindowTest, FindShowsTheFactsOfEachDirectoryThatHoldsTheName)
 {
     const std::string sysDir = tree.sys() + "/";
