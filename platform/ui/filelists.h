@@ -4,7 +4,9 @@
 // A drive is a mounted file system (win::logicalDrives), named by its mount point. Paths are
 // absolute, "/"-separated, without a trailing "/" except the root. Hidden entries (names that
 // start with ".") are never listed, and the file list shows ordinary files only: no folders, no
-// devices, pipes, sockets or dangling links.
+// devices, pipes, sockets or dangling links. A row shows its name with "?" for each control
+// character and U+FFFD for bytes that are no UTF-8; List and the paths always give the name as
+// the file system spells it, so that every listed entry can be opened.
 //
 // As in the other controls, an assignment from code raises its events directly (errors reach
 // the assigning code's trap); the user's choices raise them as event handlers.
@@ -41,7 +43,7 @@ public:
     void setDrive(const std::string& path);
 
     int32_t ListCount() const { return count(); }
-    // A drive's mount point; "" out of range.
+    // A drive's mount point, as the system spells it; "" out of range.
     std::string List(int32_t index) const;
     int32_t ListIndex() const { return currentIndex(); }
     // 0 .. ListCount-1 (380 otherwise); a change of drive raises Change.
