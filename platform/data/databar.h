@@ -3,6 +3,7 @@
 // move to the first, previous, next and last record. What it does with the database is the
 // DataControl's (datacontrol.h); the bar only shows it.
 
+#include <array>
 #include <string>
 
 #include <QFrame>
@@ -23,8 +24,14 @@ public:
     std::string Caption() const;
     void setCaption(const std::string& caption);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitButtons();
+
     QLabel* m_caption = nullptr;
+    std::array<QToolButton*, 4> m_buttons{};
 };
 
 }  // namespace ui

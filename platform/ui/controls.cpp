@@ -235,6 +235,10 @@ Label::Label(QWidget* parent, const std::string& name, int16_t index)
     setTextFormat(Qt::PlainText);  // a caption is text, never markup
     setWordWrap(true);
     QLabel::setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The text starts right inside the border, as the original draws it (captions that want room
+    // begin with a blank): Qt's own indent of a framed label would push a line down out of a
+    // label sized for one.
+    setIndent(0);
     show();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QString>
 
 #include <algorithm>
@@ -39,6 +40,21 @@ bool isWindowsFixed(const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The forms were laid out in the Windows sans faces, which are narrow: the desktop's general
+// font (DejaVu Sans and the like) is a good deal wider and cuts captions at the designed sizes.
+// Liberation Sans runs as wide as they do; the general font stands in only where it is not
+// installed, or where the desktop answers its name with some other face.
+QFont windowsSansFont()
+{
+    const QString family = QStringLiteral("Liberation Sans");
+    if (QFontDatabase::hasFamily(family)) {
+        QFont font(family);
+        font.setStyleHint(QFont::SansSerif);
+        if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0) return font;
+    }
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+}
+
 }  // namespace
 
 QFont fontFor(std::string_view name, double points, bool bold)
@@ -53,7 +69,9 @@ QFont fontFor(std::string_view name, double points, bool bold)
         // "serif" is the desktop's (fontconfig's) own name for its serif face.
         font.setFamily(QStringLiteral("serif"));
         font.setStyleHint(QFont::Serif);
-    } else if (isWindowsSans(key) || key.empty()) {
+    } else if (isWindowsSans(key)) {
+        font = windowsSansFont();
+    } else if (key.empty()) {
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     } else {
         font.setFamily(QString::fromStdString(std::string(name)));

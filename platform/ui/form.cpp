@@ -25,6 +25,7 @@
 #include "platform/runtime/trap.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/help.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
@@ -215,6 +216,9 @@ Form::Form(const std::string& name)
 {
     setObjectName(QString::fromStdString(name));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A form that names no font of its own draws in the one the original's forms start with,
+    // so that its controls and its TextWidth measure as they were designed.
+    setFont(fontFor("MS Sans Serif", 8));
     m_client = new QWidget(this);
     m_client->setMouseTracking(true);
     m_client->installEventFilter(this);

@@ -24,6 +24,7 @@
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/form.h"
 #include "platform/ui/twips.h"
 #include "tests/support/runtime_error_of.h"
@@ -551,6 +552,18 @@ TEST_F(FormTest, TextWidthFollowsTheScaleMode)
     form->setScaleMode(ui::vbTwips);
     EXPECT_NEAR(form->TextWidth(text), pixels * 15, 0.01);
     EXPECT_THROW(form->setScaleMode(0), vb::RuntimeError);
+}
+
+TEST_F(FormTest, AFormWithoutAFontOfItsOwnDrawsAndMeasuresInMsSansSerifAt8Points)
+{
+    auto* form = new LogForm(log);
+    auto* label = new ui::Label(form, "Label1");
+    const QFont expected = ui::fontFor("MS Sans Serif", 8);
+    EXPECT_EQ(form->font(), expected);
+    EXPECT_EQ(label->font(), expected) << "a control takes its form's font";
+    form->setScaleMode(ui::vbPixels);
+    EXPECT_NEAR(form->TextWidth("Include User Defined Info"),
+                QFontMetricsF(expected).horizontalAdvance(QStringLiteral("Include User Defined Info")), 0.01);
 }
 
 class FormKeysTest : public FormTest {

@@ -204,9 +204,17 @@ TEST_F(ScreenTest, WindowsFontNamesMapToTheDesktopsFonts)
         EXPECT_TRUE(fixed.fixedPitch()) << name;
         EXPECT_DOUBLE_EQ(fixed.pointSizeF(), 9) << name;
     }
-    const QFont sans = ui::fontFor("MS Sans Serif", 8, true);
-    EXPECT_EQ(sans.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-    EXPECT_TRUE(sans.bold());
+    // The Windows sans faces are the installed face of their widths, really found by that name.
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        << "this desktop lacks the face scripts/setup installs";
+    for (const char* name : {"MS Sans Serif", "ms sans serif", "MS Shell Dlg", "MS Shell Dlg 2", "System"}) {
+        const QFont sans = ui::fontFor(name, 8, true);
+        EXPECT_EQ(QFontInfo(sans).family(), QStringLiteral("Liberation Sans")) << name;
+        EXPECT_DOUBLE_EQ(sans.pointSizeF(), 8) << name;
+        EXPECT_TRUE(sans.bold()) << name;
+    }
+    // No name at all is the desktop's general font, as before.
+    EXPECT_EQ(ui::fontFor("", 10).family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 
 TEST_F(ScreenTest, MsSerifIsTheDesktopsSerifFaceInEveryCase)
