@@ -54,9 +54,12 @@ std::map<std::string, std::uint64_t> findDynamicSymbols(const std::string& path,
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     if (!readAt(fd.get(), header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
         return found;
-    for (const Elf64_Shdr& section : sections) {
-        if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size())
-            continue;
+    // A file has one dynamic symbol table. Only the first is read: a forged header repeating
+    // one table's entry thousands of times would otherwise have the table read for each.
+    auto table = std::find_if(sections.begin(), sections.end(),
+                              [](const Elf64_Shdr& s) { return s.sh_type == SHT_DYNSYM; });
+    if (table != sections.end() && table->sh_link < sections.size()) {
+        const Elf64_Shdr& section = *table;
         auto symbols = readSection(fd.get(), section);
         auto strings = readSection(fd.get(), sections[section.sh_link]);
         if (!symbols || !strings)

@@ -1,10 +1,18 @@
 #include "platform/debug/elf_symbols.h"
 #include "platform/debug/memory_map.h"
 
+#include "tests/support/allocation_counter.h"
+#include "tests/support/temp_folder.h"
+
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/auxv.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +37,62 @@ TEST(ElfSymbols, FindsNothingInWhatIsNoElfFile)
 {
     EXPECT_TRUE(win::findDynamicSymbols("/proc/self/status", {"_r_debug"}).empty());
     EXPECT_TRUE(win::findDynamicSymbols("/no/such/file", {"_r_debug"}).empty());
+}
+
+// A 64-bit ELF file of this machine with one small dynamic symbol table, defining "_r_debug",
+// whose header is repeated sectionCount times.
+std::string repeatedSymbolTableFile(std::uint16_t sectionCount)
+{
+    Elf64_Sym symbols[2]{};
+    symbols[1].st_name = 1;
+    symbols[1].st_shndx = 1;
+    symbols[1].st_value = 0x4000;
+
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_DYN;
+    header.e_machine = EM_X86_64;
+    header.e_version = EV_CURRENT;
+    header.e_ehsize = sizeof header;
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    header.e_shnum = sectionCount;
+    const std::uint64_t symbolsAt = sizeof header;
+    header.e_shoff = symbolsAt + sizeof symbols;
+
+    Elf64_Shdr table{};
+    table.sh_type = SHT_DYNSYM;
+    table.sh_offset = symbolsAt;
+    table.sh_size = sizeof symbols;
+    table.sh_entsize = sizeof(Elf64_Sym);
+    // Its string table is the first section, itself: so every header can be the same.
+    table.sh_link = 0;
+
+    std::string file(reinterpret_cast<const char*>(&header), sizeof header);
+    file.append(reinterpret_cast<const char*>(symbols), sizeof symbols);
+    for (std::uint16_t i = 0; i < sectionCount; ++i)
+        file.append(reinterpret_cast<const char*>(&table), sizeof table);
+    // The name inside the empty first symbol, where the string offset 1 points; that symbol's
+    // own name offset becomes too large for the table and it is passed over.
+    std::memcpy(file.data() + symbolsAt + 1, "_r_debug", 9);
+    return file;
+}
+
+TEST(ElfSymbols, AForgedFileOfManySymbolTablesIsReadOnce)
+{
+    // Work must follow the file's real content, not a count its header can make up: one table
+    // whose header is given 60000 times is still one table to read.
+    testsupport::TempFolder folder;
+    const std::string path = (folder / "forged.so").string();
+    std::ofstream(path, std::ios::binary) << repeatedSymbolTableFile(60000);
+
+    const std::uint64_t before = allocationcounter::made();
+    const auto symbols = win::findDynamicSymbols(path, {"_r_debug"});
+    const std::uint64_t made = allocationcounter::made() - before;
+    EXPECT_LT(made, 100u);
+    ASSERT_EQ(symbols.count("_r_debug"), 1u);
 }
 
 }  // namespace
