@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/auxv.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -94,5 +95,49 @@ TEST(ElfSymbols, AForgedFileOfManySymbolTablesIsReadOnce)
     EXPECT_LT(made, 100u);
     ASSERT_EQ(symbols.count("_r_debug"), 1u);
 }
+
+struct Forgery {
+    std::size_t offset;  // where in the file the forged number goes
+    std::uint64_t value;
+    std::size_t width;
+};
+
+struct ForgedSizes {
+    const char* name;
+    std::vector<Forgery> forgeries;
+};
+
+class ElfSizesTest : public ::testing::TestWithParam<ForgedSizes> {};
+
+TEST_P(ElfSizesTest, NoMemoryIsTakenForWhatTheFileDoesNotHold)
+{
+    // A header may claim tables far larger than the file; the reader must find that out before
+    // it takes memory for them, not after.
+    std::string file = repeatedSymbolTableFile(1);
+    for (const Forgery& forged : GetParam().forgeries)
+        std::memcpy(file.data() + forged.offset, &forged.value, forged.width);
+    testsupport::TempFolder folder;
+    const std::string path = (folder / "forged.so").string();
+    std::ofstream(path, std::ios::binary) << file;
+
+    const std::uint64_t before = allocationcounter::bytesTaken();
+    EXPECT_TRUE(win::findDynamicSymbols(path, {"_r_debug"}).empty());
+    EXPECT_LT(allocationcounter::bytesTaken() - before, 64u * 1024);
+}
+
+constexpr std::size_t kTableHeaderAt = sizeof(Elf64_Ehdr) + 2 * sizeof(Elf64_Sym);
+constexpr std::size_t kTableSizeAt = kTableHeaderAt + offsetof(Elf64_Shdr, sh_size);
+constexpr std::size_t kTableOffsetAt = kTableHeaderAt + offsetof(Elf64_Shdr, sh_offset);
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ElfSizesTest,
+    ::testing::Values(
+        ForgedSizes{"SectionCountBeyondTheFile", {{offsetof(Elf64_Ehdr, e_shnum), 65535, 2}}},
+        ForgedSizes{"SymbolTableBeyondTheFile", {{kTableSizeAt, 48u << 20, 8}}},
+        // An offset near the top of the range, where offset plus size wraps round to a small
+        // number.
+        ForgedSizes{"SymbolTableWrappingRoundTheEnd",
+                    {{kTableOffsetAt, ~std::uint64_t{0} - 100, 8}, {kTableSizeAt, 48u << 20, 8}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
