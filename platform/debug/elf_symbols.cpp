@@ -6,6 +6,7 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win {
@@ -26,11 +27,14 @@ bool readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size)
     return true;
 }
 
-// A section read whole, refusing sizes no dynamic linker comes near (a corrupt header).
-std::optional<std::vector<char>> readSection(int fd, const Elf64_Shdr& section)
+// A section read whole, refusing sizes no dynamic linker comes near and sections that do not lie
+// within the file (a corrupt header), before any memory is taken for them.
+std::optional<std::vector<char>> readSection(int fd, std::uint64_t fileSize,
+                                             const Elf64_Shdr& section)
 {
     constexpr std::uint64_t limit = 64u << 20;
-    if (section.sh_size > limit)
+    if (section.sh_size > limit || section.sh_offset > fileSize ||
+        section.sh_size > fileSize - section.sh_offset)
         return std::nullopt;
     std::vector<char> data(section.sh_size);
     if (!readAt(fd, section.sh_offset, data.data(), data.size()))
@@ -46,19 +50,27 @@ std::map<std::string, std::uint64_t> findDynamicSymbols(const std::string& path,
     std::map<std::string, std::uint64_t> found;
     ScopedFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     Elf64_Ehdr header{};
-    if (!fd.valid() || !readAt(fd.get(), 0, &header, sizeof header) ||
+    struct stat file {};
+    if (!fd.valid() || ::fstat(fd.get(), &file) != 0 || !readAt(fd.get(), 0, &header, sizeof header) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
         header.e_machine != EM_X86_64 || header.e_shentsize != sizeof(Elf64_Shdr) ||
         header.e_shnum == 0)
         return found;
+    const auto fileSize = static_cast<std::uint64_t>(file.st_size);
+    const std::uint64_t tableSize = std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr);
+    if (header.e_shoff > fileSize || tableSize > fileSize - header.e_shoff)
+        return found;
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     if (!readAt(fd.get(), header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
         return found;
-    for (const Elf64_Shdr& section : sections) {
-        if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size())
-            continue;
-        auto symbols = readSection(fd.get(), section);
-        auto strings = readSection(fd.get(), sections[section.sh_link]);
+    // A file has one dynamic symbol table. Only the first is read: a forged header repeating
+    // one table's entry thousands of times would otherwise have the table read for each.
+    auto table = std::find_if(sections.begin(), sections.end(),
+                              [](const Elf64_Shdr& s) { return s.sh_type == SHT_DYNSYM; });
+    if (table != sections.end() && table->sh_link < sections.size()) {
+        const Elf64_Shdr& section = *table;
+        auto symbols = readSection(fd.get(), fileSize, section);
+        auto strings = readSection(fd.get(), fileSize, sections[section.sh_link]);
         if (!symbols || !strings)
             return found;
         std::size_t count = symbols->size() / sizeof(Elf64_Sym);

@@ -3,6 +3,7 @@
 #include "platform/debug/elf_symbols.h"
 #include "platform/debug/exception_codes.h"
 #include "platform/debug/memory_map.h"
+#include "platform/debug/proc_status.h"
 #include "platform/debug/scoped_fd.h"
 
 #include <atomic>
@@ -199,19 +200,16 @@ std::string readLink(const std::string& path)
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string{};
 }
 
-// Tgid and PPid of a task, from its status file.
+// Tgid and PPid of a task, from its status file; both stay as they were when it can't be read.
 bool readTaskIds(pid_t tid, pid_t& tgid, pid_t& parent)
 {
     auto text = readWholeFile("/proc/" + std::to_string(tid) + "/status");
-    if (!text)
+    auto ids = text ? parseTaskIds(*text) : std::nullopt;
+    if (!ids)
         return false;
-    auto field = [&](const char* key) -> pid_t {
-        std::size_t at = text->find(key);
-        return at == std::string::npos ? 0 : static_cast<pid_t>(std::atol(text->c_str() + at + std::strlen(key)));
-    };
-    tgid = field("\nTgid:");
-    parent = field("\nPPid:");
-    return tgid > 0;
+    tgid = ids->process;
+    parent = ids->parent;
+    return true;
 }
 
 std::uint64_t auxvValue(pid_t pid, std::uint64_t type)

@@ -47,9 +47,8 @@ struct ReplyPtr {
     explicit operator bool() const { return reply != nullptr; }
 };
 
-// The deepest a chain of windows is followed, and the most windows a search for a frame's client
-// looks at: enough for any window manager's frames, and a bound on one look's work.
-constexpr std::size_t kMaxDepth = 32;
+// The most windows a search for a frame's client looks at: enough for any window manager's
+// frames, and a bound on one look's work.
 constexpr std::size_t kMaxSearched = 256;
 constexpr int kFrameSearchLevels = 4;
 
@@ -381,30 +380,30 @@ private:
 
         // Down from the root's child: the guessed level when it is the window found, else a
         // round trip for the level.
-        std::vector<uint32_t> chain;
         std::vector<bool> marked;
         std::vector<Asked> asked;
         std::size_t used = 0;
         bool onGuess = true;
-        xcb_window_t window =
+        const xcb_window_t first =
             pointer && pointer->same_screen != 0 ? pointer->child : xcb_window_t{XCB_NONE};
-        while (window != XCB_NONE && chain.size() < kMaxDepth) {
-            if (onGuess && used < guessed.size() && guessed[used].window == window) {
-                ++used;
-            } else {
-                onGuess = false;
-                guessed.push_back(askLevel(window));
-                std::swap(guessed[used], guessed.back());
-                ++used;
-            }
-            Level& level = guessed[used - 1];
-            chain.push_back(window);
-            marked.push_back(exists(property(level.state)));
-            asked.push_back(level.asked);
-            error = nullptr;
-            ReplyPtr next(xcb_query_pointer_reply(m_connection, level.below, &error), error);
-            window = next ? next->child : XCB_NONE;
-        }
+        const std::vector<uint32_t> chain =
+            screen::followWindowChain(first, [&](xcb_window_t window) -> xcb_window_t {
+                if (onGuess && used < guessed.size() && guessed[used].window == window) {
+                    ++used;
+                } else {
+                    onGuess = false;
+                    guessed.push_back(askLevel(window));
+                    std::swap(guessed[used], guessed.back());
+                    ++used;
+                }
+                Level& level = guessed[used - 1];
+                marked.push_back(exists(property(level.state)));
+                asked.push_back(level.asked);
+                xcb_generic_error_t* levelError = nullptr;
+                ReplyPtr next(xcb_query_pointer_reply(m_connection, level.below, &levelError),
+                              levelError);
+                return next ? next->child : XCB_NONE;
+            });
         for (std::size_t i = used; i < guessed.size(); ++i) discard(guessed[i]);
         m_lastChain = chain;
         if (chain.empty()) return {};

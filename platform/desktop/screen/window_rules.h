@@ -28,6 +28,30 @@ std::string latin1ToUtf8(std::string_view bytes);
 // the value holds no second string.
 std::string classOfWmClass(std::string_view wmClass);
 
+// The deepest a chain of windows under the pointer is followed: enough for any window manager's
+// frames, and a bound on one look's work however deep a client nests its windows.
+inline constexpr std::size_t kMaxChainDepth = 32;
+
+// The chain of windows from first (the root's child under the pointer) down: below(window) asks
+// the server for the child of window under the pointer (0 for none) and is called once for each
+// window of the chain. The walk ends at no window, after kMaxChainDepth windows, or at a window
+// already in the chain: the tree changed between two questions (a client reparented its
+// windows), and what lies below that window was asked about already.
+template <class Below>
+std::vector<uint32_t> followWindowChain(uint32_t first, Below below)
+{
+    std::vector<uint32_t> chain;
+    for (uint32_t window = first; window != 0 && chain.size() < kMaxChainDepth;) {
+        chain.push_back(window);
+        const uint32_t next = below(window);
+        for (const uint32_t seen : chain) {
+            if (seen == next) return chain;
+        }
+        window = next;
+    }
+    return chain;
+}
+
 // Which window a look shows, and its parent, given the chain of windows from the root's child
 // down to the deepest under the pointer (chain[0] the root's child) and which of them carry
 // WM_STATE. clientBelow is the window carrying WM_STATE found inside chain[0] when none of the

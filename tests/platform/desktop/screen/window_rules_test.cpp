@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/app.h"
@@ -116,6 +117,62 @@ INSTANTIATE_TEST_SUITE_P(
                   {20, 0, 20}},
         ShownCase{"NoWindowManagerTopLevel", {20}, {false}, 0, {20, 0, 20}},
         ShownCase{"NoWindowManagerChild", {20, 30}, {false, false}, 0, {30, 20, 20}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ChainCase {
+    const char* name;
+    uint32_t first;
+    // What the server answers for the child under the pointer of each window (0: none), as the
+    // tree stands when that window is asked about.
+    std::vector<std::pair<uint32_t, uint32_t>> below;
+    std::vector<uint32_t> expected;
+};
+
+class WindowChainTest : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(WindowChainTest, FollowsEachWindowOnceAndBounded)
+{
+    const ChainCase& c = GetParam();
+    std::vector<uint32_t> asked;
+    const std::vector<uint32_t> chain =
+        win::screen::followWindowChain(c.first, [&](uint32_t window) -> uint32_t {
+            asked.push_back(window);
+            for (const auto& [parent, child] : c.below)
+                if (parent == window) return child;
+            return 0;
+        });
+    EXPECT_EQ(chain, c.expected);
+    // Each window of the chain is asked about once, and no other.
+    EXPECT_EQ(asked, c.expected);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> nestedWindows(uint32_t count)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> below;
+    for (uint32_t window = 1; window <= count; ++window) below.emplace_back(window, window + 1);
+    return below;
+}
+
+std::vector<uint32_t> windowsFrom(uint32_t first, uint32_t count)
+{
+    std::vector<uint32_t> windows;
+    for (uint32_t i = 0; i < count; ++i) windows.push_back(first + i);
+    return windows;
+}
+
+// A window seen again means a client moved its windows between two questions (a window the
+// server never shows as its own descendant at one moment).
+INSTANTIATE_TEST_SUITE_P(
+    Walks, WindowChainTest,
+    ::testing::Values(
+        ChainCase{"NoWindowUnderThePointer", 0, {}, {}},
+        ChainCase{"OneLevel", 20, {}, {20}},
+        ChainCase{"DownToTheDeepest", 10, {{10, 20}, {20, 30}}, {10, 20, 30}},
+        ChainCase{"ReparentedIntoItsChildStopsAtTheRepeat", 10, {{10, 20}, {20, 10}}, {10, 20}},
+        ChainCase{"LoopFurtherDownStopsAtTheRepeat", 10, {{10, 20}, {20, 30}, {30, 20}},
+                  {10, 20, 30}},
+        ChainCase{"DeepNestingIsCutAtTheBound", 1, nestedWindows(100),
+                  windowsFrom(1, win::screen::kMaxChainDepth)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageBaseFromMaps, LowestMappingOfThatFileOnly)
