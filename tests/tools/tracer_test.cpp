@@ -243,9 +243,12 @@ TEST_F(TracerTest, ControlCharactersOfAFileNameShowAsQuestionMarks)
 TEST_F(TracerTest, AnsweringNoAfterStartUpStillListsTheProgramsEvents)
 {
     frmMain& main = start();
+    // The start-up caption timer writes the caption whatever the capture state, so it has to
+    // be done before the caption can show what No left.
+    ASSERT_TRUE(waitFor([&] { return !main.Timer1->Enabled(); }));
     runProgram(main, toolstest::kTapee, {"exit", "0"}, ui::vbNo);
     EXPECT_TRUE(main.capturing());
-    EXPECT_EQ(main.Caption(), "Tarnwick Bulwark") << "No leaves the caption as it was";
+    EXPECT_EQ(main.Caption(), "All files - Tarnwick Bulwark [run]") << "No leaves the caption as it was";
     ASSERT_FALSE(lines(main).empty());
     EXPECT_TRUE(lines(main).front().starts_with("0001  10:11:12  Start Process " + toolstest::kTapee + ", "));
 
