@@ -164,10 +164,12 @@ TEST_F(FaultMonitorTest, SignalsSentByOthersAndCleanEndsGiveNoLine)
     main.ProcTap1->Arguments = {"sleep"};
     boxes->answer(ui::vbYes);
     bool ended = false;
+    bool started = false;
     QObject::connect(main.ProcTap1, &win::ProcTap::RunEnded, [&] { ended = true; });
+    QObject::connect(main.ProcTap1, &win::ProcTap::StartProcess, [&] { started = true; });
     main.OpenFile(toolstest::kTapee);
-    ASSERT_TRUE(waitFor([&] { return main.ProcTap1->programId() > 0; }));
-    waitFor([] { return false; }, std::chrono::milliseconds(200));
+    // The signal is to reach the traced program itself, not the child on its way to it.
+    ASSERT_TRUE(waitFor([&] { return started; }));
     ::kill(main.ProcTap1->programId(), SIGTERM);
     ASSERT_TRUE(waitFor([&] { return ended; }));
     EXPECT_TRUE(lines(main).empty());
