@@ -69,7 +69,10 @@ int main(int argc, char** argv)
         return 2;
     }
     if (window == nullptr) return 1;
-    pause(700);  // the one-shot timer has set the caption
+    // The one-shot timer sets the caption, and in the fault monitor switches capture off: it is
+    // to be done before the run, whatever the machine's load.
+    const auto timerUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (window->Timer1->Enabled() && std::chrono::steady_clock::now() < timerUntil) pause(20);
 
     bool ended = false;
     QObject::connect(window->ProcTap1, &win::ProcTap::RunEnded, [&] { ended = true; });
