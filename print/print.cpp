@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/runtime/app.h"
+#include "platform/runtime/err.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/trap.h"
 #include "platform/ui/colours.h"
@@ -293,10 +296,19 @@ void PrintEndJob()
         });
         return;
     }
+    // Why the document could not be written, when it could not.
+    std::optional<std::string> failure;
     vb::TrapRunner end = passingOver();
     end.run({
         {0, [] { ui::DoEvents(); }},
-        {0, [&] { printer.EndDoc(); }},
+        {0, [&] {
+             try {
+                 printer.EndDoc();
+             } catch (const vb::RuntimeError& error) {
+                 failure = error.description();
+                 throw;
+             }
+         }},
         {0, [&] {
              frmPrintOptions& dialog = printOptionsDialog();
              std::string caption;
@@ -311,6 +323,13 @@ void PrintEndJob()
              jobName = caption;
          }},
         {0, [&] {
+             if (failure) {
+                 // Never "sent" for a job that is not there: the user learns where and why.
+                 ui::MsgBox("The print job '" + jobName + "' could not be written to " + printer.DeviceName() +
+                                " on " + printer.Port() + ": " + *failure + ".",
+                            ui::vbCritical, std::string("Print Results"));
+                 return;
+             }
              ui::MsgBox("The print job '" + jobName + "' has been sent to " + printer.DeviceName() + " on " +
                             printer.Port() + ".",
                         ui::vbInformation, std::string("Print Results"));

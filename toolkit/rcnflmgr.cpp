@@ -1,5 +1,8 @@
 #include "toolkit/rcnflmgr.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <vector>
 
 #include "platform/runtime/app.h"
@@ -64,7 +67,12 @@ ClassRecentFileManager::~ClassRecentFileManager() = default;
 
 ClassINImanager& ClassRecentFileManager::settings()
 {
-    if (!m_settings) m_settings = std::make_unique<ClassINImanager>();
+    if (!m_settings) {
+        m_settings = std::make_unique<ClassINImanager>();
+        // Room for any path the system can name (its limit counts the closing zero, as the
+        // buffer does): a path cut on reading would be written back cut by the next AddItem.
+        m_settings->MaxStringLength = PATH_MAX;
+    }
     return *m_settings;
 }
 
@@ -179,27 +187,46 @@ void ClassRecentFileManager::Load(ui::Form& frm, const Arg& sSection, const Arg&
         if (n > most) n = most;
         const bool enabled = EnableDisable ? flagOf(*EnableDisable) : true;
         for (int16_t i = 0; i < kMenuItems; ++i) recentItem(frm, i).setVisible(false);
-        int16_t k = 0;
+        std::vector<std::string> list;
+        for (int16_t i = 1; i <= n; ++i) list.push_back(settings().GetStr(key(i), Section, FileName));
+        // The entries as they stay listed: a file the user was told is removed is removed,
+        // wherever it stands, even when an error ends the showing early.
+        std::vector<std::string> kept;
+        std::size_t examined = 0;
         bool dropped = false;
-        for (int16_t i = 1; i <= n; ++i) {
-            const std::string path = settings().GetStr(key(i), Section, FileName);
-            if (FileExists(path)) {
-                ++k;
-                ui::Menu& item = recentItem(frm, k);
-                item.setCaption("&" + std::to_string(k) + " " + path);
-                item.setVisible(true);
-                item.setEnabled(enabled);
-                recentItem(frm, 0).setVisible(true);
-            } else {
-                ui::MsgBox("The file '" + path + "' could not be found, it will be removed from your recent file list.",
-                           ui::vbInformation | ui::vbOKOnly, std::string("Recent File Manager"));
-                dropped = true;
+        try {
+            int16_t k = 0;
+            for (; examined < list.size(); ++examined) {
+                const std::string& path = list[examined];
+                if (FileExists(path)) {
+                    ++k;
+                    // The menu shows the first four; the rest of the list is kept for later.
+                    if (k < kMenuItems) {
+                        ui::Menu& item = recentItem(frm, k);
+                        item.setCaption("&" + std::to_string(k) + " " + path);
+                        item.setVisible(true);
+                        item.setEnabled(enabled);
+                        recentItem(frm, 0).setVisible(true);
+                    }
+                    kept.push_back(path);
+                } else {
+                    dropped = true;
+                    ui::MsgBox("The file '" + path +
+                                   "' could not be found, it will be removed from your recent file list.",
+                               ui::vbInformation | ui::vbOKOnly, std::string("Recent File Manager"));
+                }
             }
+        } catch (const vb::RuntimeError&) {
+            // The entry being looked at when the error struck stays: it is there, or the user was
+            // not told otherwise.
+            vb::Err().Clear();
         }
         if (dropped) {
-            settings().PutInt(k, kCountKey, Section, FileName);
-            for (int16_t i = 1; i <= k; ++i)
-                settings().PutStr(recentItem(frm, i).Caption().substr(3), key(i), Section, FileName);
+            kept.insert(kept.end(), list.begin() + static_cast<std::ptrdiff_t>(std::min(examined, list.size())),
+                        list.end());
+            settings().PutInt(static_cast<int32_t>(kept.size()), kCountKey, Section, FileName);
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                settings().PutStr(kept[i], key(static_cast<int32_t>(i + 1)), Section, FileName);
         }
     } catch (const vb::RuntimeError&) {
         // The first error ends it silently; what was done stays done.

@@ -241,7 +241,8 @@ void FillFileList(ui::ListBox& list, const std::string& pattern)
 void RemoveFile(const std::string& path)
 {
     try {
-        vb::Kill(path);
+        // The very file named: Kill would read "*" and "?" in it as a pattern and take others.
+        vb::KillFile(path);
     } catch (const vb::RuntimeError& error) {
         ui::MsgBox("Could not remove filename '" + path + "' due to " + error.description(),
                    ui::vbCritical, vb::App().ProductName);

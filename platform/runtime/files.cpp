@@ -193,6 +193,14 @@ bool folderExists(const std::string& folder)
     return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// An exact name deletes that file, hidden or not, and a link itself rather than what it points
+// to; a folder is no file.
+bool isPlainFile(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 // The number of a missing file: 53 when its folder is there, 76 when the folder is missing too.
 int32_t missingFileError(const std::string& path)
 {
@@ -740,9 +748,7 @@ void Kill(const std::string& pattern)
 
     std::vector<std::string> victims;
     if (!split.name.empty() && !hasWildcards(split.name)) {
-        // An exact name deletes that file, hidden or not; a folder is no file.
-        struct stat st{};
-        if (::lstat(pattern.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) victims.push_back(pattern);
+        if (isPlainFile(pattern)) victims.push_back(pattern);
     } else {
         for (const auto& name : matchingEntries(split, vbNormal)) victims.push_back(joinPath(split.folder, name));
     }
@@ -753,6 +759,16 @@ void Kill(const std::string& pattern)
         if (isOpenUnderNumber(path)) raiseError(kAccessError);
     for (const auto& path : victims)
         if (::unlink(path.c_str()) != 0) raiseFromErrno(errno, kFileNotFound);
+}
+
+void KillFile(const std::string& path)
+{
+    checkDrive(path);
+    const SplitPattern split = splitPattern(path);
+    if (!folderExists(split.folder)) raiseError(kPathNotFound);
+    if (split.name.empty() || !isPlainFile(path)) raiseError(kFileNotFound);
+    if (isOpenUnderNumber(path)) raiseError(kAccessError);
+    if (::unlink(path.c_str()) != 0) raiseFromErrno(errno, kFileNotFound);
 }
 
 void Name(const std::string& oldPath, const std::string& newPath)

@@ -128,6 +128,11 @@ FileId FileIdentity(int16_t number);
 // wildcard does not match hidden names, an exact name does); 53 when nothing matches.
 void Kill(const std::string& pattern);
 
+// Deletes the one file named, "*" and "?" included: on Linux those are ordinary characters in a
+// name, so nothing else may go with it. A folder is no file. Kill's numbers: 53 when there is no
+// such file, 76 when its folder is missing, 75 when it is open under a file number.
+void KillFile(const std::string& path);
+
 // Name oldPath As newPath: renames a file or folder; 53 when the old one is missing, 58 when the
 // new name is taken, 74 across file systems, 75 when the file is open under a file number.
 void Name(const std::string& oldPath, const std::string& newPath);

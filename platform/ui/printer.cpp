@@ -14,14 +14,20 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
@@ -81,6 +87,71 @@ bool& unnamedFilesAllowed()
     return allowed;
 }
 
+std::unique_ptr<PdfFileCalls>& pdfFileCalls()
+{
+    static std::unique_ptr<PdfFileCalls> calls = std::make_unique<PdfFileCalls>();
+    return calls;
+}
+
+// The error a document that could not be written ends with: the printer error, told by the
+// system's own reason so the user learns what to mend (a full disk, a read-only folder).
+[[noreturn]] void raisePdfWriteFailure(int error)
+{
+    const vb::RuntimeError standard = vb::standardError(482);
+    throw vb::RuntimeError(482, std::strerror(error), standard.source(), standard.helpFile(),
+                           standard.helpContext());
+}
+
+// The errno of a call that failed, never 0: a call that failed without saying why is an I/O error.
+int pdfFailureReason()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// The document as the painter writes it: in memory, because the painter drops every write error
+// on the floor. Only the finished document goes to the file, by writes whose every failure is seen.
+class PaintedDocument {
+public:
+    PaintedDocument() = default;
+    ~PaintedDocument() { close(); }
+    PaintedDocument(const PaintedDocument&) = delete;
+    PaintedDocument& operator=(const PaintedDocument&) = delete;
+
+    bool open()
+    {
+        close();
+        m_fd = ::memfd_create("pdf-document", MFD_CLOEXEC);
+        return m_fd >= 0;
+    }
+
+    int fd() const { return m_fd; }
+
+    // The name the painter opens it by.
+    QString writerPath() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
+
+    // Whether the painter got to the end: a PDF closes with its end-of-file marker, so a document
+    // cut short anywhere lacks it.
+    bool complete() const
+    {
+        struct stat st{};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return false;
+        const off_t size = std::min<off_t>(st.st_size, 64);
+        if (size < 5) return false;
+        char tail[64];
+        if (::pread(m_fd, tail, static_cast<size_t>(size), st.st_size - size) != size) return false;
+        return std::string_view(tail, static_cast<size_t>(size)).find("%%EOF") != std::string_view::npos;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
 // A file written without a name in its folder and named only once it is complete, so that
 // nobody ever sees half a document: an unnamed inode (O_TMPFILE) linked in at the end, or on a
 // file system without those a hidden file renamed at the end. Dropping it unpublished removes
@@ -111,6 +182,32 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
 
+    // Writes everything source holds, from its start; false with errno set when a write fails.
+    bool fill(int source)
+    {
+        std::vector<char> buffer(64 * 1024);
+        off_t at = 0;
+        for (;;) {
+            const ssize_t got = ::pread(source, buffer.data(), buffer.size(), at);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (got == 0) return true;
+            at += got;
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t n = pdfFileCalls()->write(m_fd, buffer.data() + put, static_cast<size_t>(got - put));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return false;
+                if (n == 0) {
+                    errno = EIO;
+                    return false;
+                }
+                put += n;
+            }
+        }
+    }
+
     // The name the writer opens the file by.
     QString writerPath() const
     {
@@ -118,35 +215,36 @@ public:
         return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
     }
 
-    // Gives the file its name. replace: an existing file of that name is replaced; otherwise
-    // it is kept and false is returned with errno EEXIST, so the caller can choose another.
+    // Gives the file its name once it is safely on the disk. replace: an existing file of that
+    // name is replaced; otherwise it is kept and false is returned with errno EEXIST, so the
+    // caller can choose another. Any other failure: false with errno set.
     bool publish(const QString& target, bool replace)
     {
-        if (m_fd < 0) return false;
-        if (::fsync(m_fd) != 0) return false;
+        if (m_fd < 0) {
+            errno = EBADF;
+            return false;
+        }
+        PdfFileCalls& calls = *pdfFileCalls();
+        if (calls.fsync(m_fd) != 0) return false;
         const QByteArray to = QFile::encodeName(target);
         if (m_hidden.isEmpty()) {
             const QByteArray from = QFile::encodeName(writerPath());
             if (!replace) {
-                if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
-                    return false;
+                if (calls.link(from.constData(), to.constData()) != 0) return false;
             } else {
                 // Linked under a passing name first, then renamed over the target in one step.
                 const QByteArray passing = to + ".part-" + QByteArray::number(::getpid());
                 ::unlink(passing.constData());
-                if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0)
-                    return false;
-                if (::rename(passing.constData(), to.constData()) != 0) {
+                if (calls.link(from.constData(), passing.constData()) != 0) return false;
+                if (calls.rename(passing.constData(), to.constData(), true) != 0) {
+                    const int error = errno;
                     ::unlink(passing.constData());
+                    errno = error;
                     return false;
                 }
             }
-        } else if (!replace) {
-            if (::renameat2(AT_FDCWD, m_hidden.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
-                return false;
-            m_hidden.clear();
         } else {
-            if (::rename(m_hidden.constData(), to.constData()) != 0) return false;
+            if (calls.rename(m_hidden.constData(), to.constData(), replace) != 0) return false;
             m_hidden.clear();
         }
         ::close(m_fd);
@@ -285,17 +383,43 @@ public:
 
     void endDoc() override
     {
-        if (!m_painter.isActive()) return;
-        m_painter.end();
-        if (m_pdf) publishPdf();
+        if (!m_painter.isActive()) {
+            // A document that could not even be started is told of here, where its sending is.
+            if (m_startFailure == 0) return;
+            const int error = std::exchange(m_startFailure, 0);
+            m_lastFile = intendedFile();
+            raisePdfWriteFailure(error);
+        }
+        const bool painted = pdfFileCalls()->endPainting(m_painter);
+        if (m_painter.isActive()) m_painter.end();
+        if (!m_pdf) {
+            if (!painted) vb::raiseError(482);
+            return;
+        }
+        int error = 0;
+        if (!painted || !m_painted.complete())
+            error = EIO;
+        else if (!m_output.fill(m_painted.fd()))
+            error = pdfFailureReason();
+        m_painted.close();
+        if (error == 0) error = publishPdf();
+        if (error != 0) {
+            // Nothing half written stays behind, and an older file of the name stays as it was.
+            m_output.discard();
+            if (m_lastFileOfThisDocument.isEmpty()) m_lastFileOfThisDocument = intendedFile();
+            m_lastFile = m_lastFileOfThisDocument;
+            raisePdfWriteFailure(error);
+        }
     }
 
     void killDoc() override
     {
+        m_startFailure = 0;
         if (!m_painter.isActive()) return;
         if (!m_pdf) m_printer->abort();
         m_painter.end();
         m_output.discard();
+        m_painted.close();
     }
 
 private:
@@ -315,44 +439,66 @@ private:
     void begin()
     {
         if (m_painter.isActive()) return;
+        // Once a document could not be started, its drawing goes nowhere until EndDoc says so.
+        if (m_startFailure != 0) vb::raiseError(482);
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
             vb::raiseError(482);
+        m_lastFileOfThisDocument.clear();
         if (m_pdf) {
             const QString folder = m_fixedFile ? QFileInfo(*m_fixedFile).absolutePath()
                                                : QString::fromStdString(pdfFolder());
-            if (!QDir(folder).mkpath(QStringLiteral(".")) || !m_output.open(folder)) vb::raiseError(482);
-            m_printer->setOutputFileName(m_output.writerPath());
+            errno = 0;
+            if (!QDir(folder).mkpath(QStringLiteral(".")) || !m_output.open(folder) || !m_painted.open()) {
+                m_startFailure = pdfFailureReason();
+                m_output.discard();
+                vb::raiseError(482);
+            }
+            m_printer->setOutputFileName(m_painted.writerPath());
         }
         if (!m_painter.begin(m_printer.get())) {
             m_output.discard();
+            m_painted.close();
+            if (m_pdf) m_startFailure = EIO;
             vb::raiseError(482);
         }
         m_painter.setFont(m_font);
         m_painter.setPen(Qt::black);
     }
 
+    // The file a document goes to: the fixed file, or the first new name of the folder now.
+    QString intendedFile() const
+    {
+        if (m_fixedFile) return *m_fixedFile;
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString file;
+        for (int n = 1; n < 10000; ++n) {
+            file = pdfFileCandidate(stamp, n);
+            if (!QFileInfo::exists(file)) break;
+        }
+        return file;
+    }
+
     // The finished document gets its name: the fixed file, or a new file never one that exists.
-    void publishPdf()
+    // 0 when it has one, else the system's reason.
+    int publishPdf()
     {
         if (m_fixedFile) {
-            if (!m_output.publish(*m_fixedFile, true)) {
-                m_output.discard();
-                vb::raiseError(482);
-            }
+            m_lastFileOfThisDocument = *m_fixedFile;
+            if (!m_output.publish(*m_fixedFile, true)) return pdfFailureReason();
             m_lastFile = *m_fixedFile;
-            return;
+            return 0;
         }
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         for (int n = 1; n < 10000; ++n) {
             const QString file = pdfFileCandidate(stamp, n);
+            m_lastFileOfThisDocument = file;
             if (m_output.publish(file, false)) {
                 m_lastFile = file;
-                return;
+                return 0;
             }
-            if (errno != EEXIST) break;
+            if (errno != EEXIST) return pdfFailureReason();
         }
-        m_output.discard();
-        vb::raiseError(482);
+        return EEXIST;
     }
 
     std::unique_ptr<QPrinter> m_printer;
@@ -361,7 +507,10 @@ private:
     bool m_pdf = false;
     std::optional<QString> m_fixedFile;
     QString m_lastFile;
+    QString m_lastFileOfThisDocument;   // the name tried last for the document being ended
+    int m_startFailure = 0;             // errno of a document that could not be started
     UnpublishedFile m_output;
+    PaintedDocument m_painted;
     PrinterFont m_fontSpec;
     QFont m_font;
     QPainter m_painter;
@@ -380,6 +529,29 @@ std::string pdfFolder()
 void setPdfFolder(const std::string& folder) { folderSetting() = folder; }
 
 void setPdfUnnamedFiles(bool on) { unnamedFilesAllowed() = on; }
+
+bool PdfFileCalls::endPainting(QPainter& painter) { return painter.end(); }
+
+ssize_t PdfFileCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+
+int PdfFileCalls::fsync(int fd) { return ::fsync(fd); }
+
+int PdfFileCalls::link(const char* from, const char* to)
+{
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+int PdfFileCalls::rename(const char* from, const char* to, bool replace)
+{
+    if (replace) return ::rename(from, to);
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+std::unique_ptr<PdfFileCalls> setPdfFileCalls(std::unique_ptr<PdfFileCalls> calls)
+{
+    if (!calls) calls = std::make_unique<PdfFileCalls>();
+    return std::exchange(pdfFileCalls(), std::move(calls));
+}
 
 namespace {
 

@@ -14,6 +14,8 @@
 // starts a new one. The current printer is the system's default printer, or the PDF printer
 // when the system has none. The device is a backend; tests use a recording one.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +23,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+class QPainter;
 
 namespace ui {
 
@@ -112,7 +116,9 @@ public:
     virtual void drawText(double x, double y, const std::string& text, int32_t colour) = 0;
     virtual void drawLine(double x1, double y1, double x2, double y2, const PrinterPen& pen) = 0;
     virtual void newPage() = 0;
-    // Finishes the document and sends it; nothing when nothing was drawn.
+    // Finishes the document and sends it; nothing when nothing was drawn. A document that could
+    // not be finished, written or named raises 482 with the system's reason as the description
+    // and leaves no file behind; port() then names the file it was meant for.
     virtual void endDoc() = 0;
     // Throws the document away.
     virtual void killDoc() = 0;
@@ -130,7 +136,8 @@ public:
     // DrawStyle and DrawMode; the colour defaults to ForeColor. CurrentX/Y end at (x2, y2).
     void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> colour = {});
     void NewPage();
-    // Finishes the document: the pages go to the printer (or the PDF file is written).
+    // Finishes the document: the pages go to the printer (or the PDF file is written). When
+    // that fails, 482 with the system's reason as its description (see PrinterBackend::endDoc).
     void EndDoc();
     void KillDoc();
     std::string DeviceName();
@@ -241,7 +248,8 @@ DefaultPrinterQuery setDefaultPrinterQuery(DefaultPrinterQuery query);
 
 // The PDF printer: each document is a new file in pdfFolder(), named after the program and the
 // time. A document is written under a name nobody sees and given its own name only at EndDoc,
-// so a killed or crashed document leaves no file.
+// once the painter has finished it and every write and the sync of the file succeeded, so a
+// killed, crashed or failed document leaves no file.
 std::unique_ptr<PrinterBackend> pdfPrinter();
 // A PDF printer whose every document is written to one file (replacing it at EndDoc).
 std::unique_ptr<PrinterBackend> pdfPrinter(const std::string& file);
@@ -251,6 +259,25 @@ inline constexpr const char* kPdfPrinterName = "PDF";
 // Test seam: false writes PDF documents under a hidden name renamed at EndDoc, as on a file
 // system without unnamed files (O_TMPFILE); true (the default) uses unnamed files where it can.
 void setPdfUnnamedFiles(bool on);
+
+// The steps that end a PDF document and can fail: the painter's end, the writes and the sync of
+// the file, and the naming of it (link: the unnamed file gets a name; rename: a name is moved
+// onto the target, over an existing file only when replace). The calls return as the system's
+// do, failing with errno set. Tests put failing ones in place.
+class PdfFileCalls {
+public:
+    virtual ~PdfFileCalls() = default;
+    // False when the painter could not finish the document.
+    virtual bool endPainting(QPainter& painter);
+    virtual ssize_t write(int fd, const void* data, size_t size);
+    virtual int fsync(int fd);
+    virtual int link(const char* from, const char* to);
+    virtual int rename(const char* from, const char* to, bool replace);
+};
+
+// Installs the calls PDF documents are ended with (nullptr restores the real ones); returns those
+// in use before.
+std::unique_ptr<PdfFileCalls> setPdfFileCalls(std::unique_ptr<PdfFileCalls> calls);
 
 // Where PDF documents go: the user's documents folder unless set.
 std::string pdfFolder();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -249,6 +250,55 @@ TEST_F(FormHelpers, RemoveFileSaysWhenItCannot)
     EXPECT_EQ(boxes->shown()[0].style, ui::vbCritical);
     EXPECT_EQ(boxes->shown()[0].title, "Tarnwick Bulwark");
 }
+
+struct RemoveCase {
+    const char* name;
+    std::vector<std::string> files;      // in the folder beforehand
+    std::string named;                   // handed to RemoveFile, inside the folder
+    std::vector<std::string> remaining;  // sorted
+    bool box;                            // the failure box is shown
+};
+
+// Failing cases print by name.
+void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoveFileCases : public FormHelpers, public testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveFileCases, DeletesExactlyTheNamedFile)
+{
+    const RemoveCase& c = GetParam();
+    const std::filesystem::path dir = here("dir");
+    std::filesystem::create_directory(dir);
+    for (const std::string& name : c.files) std::ofstream(dir / name) << "x";
+    if (c.box) boxes->answer(ui::vbOK);
+
+    const std::string path = (dir / c.named).string();
+    RemoveFile(path);
+
+    std::vector<std::string> remaining;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        remaining.push_back(entry.path().filename().string());
+    std::sort(remaining.begin(), remaining.end());
+    EXPECT_EQ(remaining, c.remaining);
+    if (c.box) {
+        ASSERT_EQ(boxes->shown().size(), 1u);
+        EXPECT_EQ(boxes->shown()[0].prompt, "Could not remove filename '" + path + "' due to File not found");
+        EXPECT_EQ(boxes->shown()[0].style, ui::vbCritical);
+    } else {
+        EXPECT_TRUE(boxes->shown().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Toolkit, RemoveFileCases,
+    testing::Values(
+        RemoveCase{"AQuestionMarkIsACharacterOfTheName", {"lit?x", "litAx", "lit.x"}, "lit?x", {"lit.x", "litAx"},
+                   false},
+        RemoveCase{"AStarIsACharacterOfTheName", {"*", "a", "b"}, "*", {"a", "b"}, false},
+        RemoveCase{"AStarNamingNoFileEmptiesNothing", {"a", "b"}, "*", {"a", "b"}, true},
+        RemoveCase{"APatternNamingNoFileLeavesItsMatches", {"litAx", "lit.x"}, "lit?x", {"lit.x", "litAx"}, true},
+        RemoveCase{"ABracketIsACharacterOfTheName", {"[ab]", "a", "b"}, "[ab]", {"a", "b"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormHelpers, TheSixteenBitToolsAreLookedForBesideTheExecutable)
 {

@@ -354,6 +354,86 @@ TEST_F(RecentLoad, EntriesAreShownDisabledWhenAskedAndAMissingItemStopsIt)
     EXPECT_EQ(vb::Err().Number, 0);
 }
 
+struct LongListCase {
+    const char* name;
+    std::string files;  // entry i is "+" when its file exists, "-" when it is gone
+};
+
+// Failing cases print by name.
+void PrintTo(const LongListCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadLongList : public RecentLoad, public testing::WithParamInterface<LongListCase> {};
+
+// A list of eight under a maximum of eight, on the menu of four entries: every file said to be
+// removed is removed, wherever it stands, and the files that are there all stay listed.
+TEST_P(LoadLongList, RemovesEveryMissingFileItNamesAndKeepsTheRest)
+{
+    const LongListCase& c = GetParam();
+    std::string section = "[Recent Files]\r\nMax. File Count=8\r\nFile Count=" + std::to_string(c.files.size()) + "\r\n";
+    std::vector<std::string> there, gone;
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+        const std::string name = "p" + std::to_string(i + 1) + ".exe";
+        const std::string path = c.files[i] == '+' ? existing(name) : (folder.path() / name).string();
+        (c.files[i] == '+' ? there : gone).push_back(path);
+        section += std::to_string(i + 1) + "=" + path + "\r\n";
+    }
+    const std::string file = writeIni("tool.INI", section);
+    auto* form = new RecentMenuForm();
+    ClassRecentFileManager recent;
+    for (std::size_t i = 0; i < gone.size(); ++i) boxes->answer(ui::vbOK);
+    recent.Load(*form, std::nullopt, "tool.INI");
+
+    ASSERT_EQ(boxes->shown().size(), gone.size());
+    for (std::size_t i = 0; i < gone.size(); ++i)
+        EXPECT_EQ(boxes->shown()[i].prompt,
+                  "The file '" + gone[i] + "' could not be found, it will be removed from your recent file list.");
+    for (std::size_t k = 1; k <= 4; ++k) {
+        EXPECT_EQ(form->recent[k]->isVisible(), k <= there.size()) << "item " << k;
+        if (k <= there.size()) {
+            EXPECT_EQ(form->recent[k]->Caption(), "&" + std::to_string(k) + " " + there[k - 1]);
+        }
+    }
+    const std::size_t listed = gone.empty() ? c.files.size() : there.size();
+    EXPECT_EQ(valueOf(file, "Recent Files", "File Count"), std::to_string(listed));
+    for (std::size_t i = 0; i < there.size(); ++i)
+        EXPECT_EQ(valueOf(file, "Recent Files", std::to_string(i + 1)), there[i]) << "entry " << i + 1;
+    EXPECT_EQ(reports(), "");
+
+    // What was said at this start is not said again at the next.
+    auto* again = new RecentMenuForm();
+    recent.Load(*again);
+    EXPECT_EQ(boxes->shown().size(), gone.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkit, LoadLongList,
+                         testing::Values(LongListCase{"TheFifthIsGone", "++++-+++"},
+                                         LongListCase{"AnEarlyOneIsGone", "+-++++++"},
+                                         LongListCase{"TheLastIsGone", "+++++++-"},
+                                         LongListCase{"SeveralAreGone", "-++-++-+"},
+                                         LongListCase{"NoneIsGone", "++++++++"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Paths of any length the system accepts stay whole through the next AddItem.
+TEST_F(SettingsTest, LongPathsStayWholeWhenTheListMoves)
+{
+    for (const std::size_t length : {std::size_t{1023}, std::size_t{1024}, std::size_t{2500}, std::size_t{4095}}) {
+        SCOPED_TRACE(length);
+        std::string path = "/deep";
+        while (path.size() < length) path += "/" + std::string(std::min<std::size_t>(200, length - path.size() - 1), 'd');
+        ASSERT_EQ(path.size(), length);
+        const std::string file = writeIni("tool.INI", "[Recent Files]\r\nFile Count=1\r\n1=" + path + "\r\n");
+        ClassRecentFileManager recent;
+        recent.FileName = "tool.INI";
+        recent.AddItem("/b");
+        EXPECT_EQ(valueOf(file, "Recent Files", "2"), path);
+        EXPECT_EQ(recent.List(2), path);
+        recent.AddItem(path);
+        EXPECT_EQ(valueOf(file, "Recent Files", "1"), path);
+        EXPECT_EQ(valueOf(file, "Recent Files", "File Count"), "2");
+    }
+    EXPECT_EQ(reports(), "");
+}
+
 TEST_F(SettingsTest, ListAndListCountReadTheStoredList)
 {
     writeIni("tool.INI", "[Recent Files]\r\nFile Count=6\r\n1=/a\r\n2=/b\r\n[Empty]\r\n");

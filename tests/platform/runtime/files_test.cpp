@@ -381,6 +381,9 @@ TEST_F(FilesTest, StatementsRaiseTheOriginalErrorNumbers)
         {"Open a missing file for Input", 53, [&] { vb::Open(path("missing.txt"), OpenMode::Input, 1); }},
         {"Kill a pattern that matches nothing", 53, [&] { vb::Kill(path("*.none")); }},
         {"Kill a folder by name", 53, [&] { vb::Kill(path("folder")); }},
+        {"KillFile of a folder", 53, [&] { vb::KillFile(path("folder")); }},
+        {"KillFile of a name that only matches as a pattern", 53, [&] { vb::KillFile(path("t?ken.txt")); }},
+        {"KillFile of a folder's name ending in a slash", 53, [&] { vb::KillFile(path("folder") + "/"); }},
         {"FileLen of a missing file", 53, [&] { vb::FileLen(path("missing.txt")); }},
         {"FileDateTime of a missing file", 53, [&] { vb::FileDateTime(path("missing.txt")); }},
         {"Name a missing file", 53, [&] { vb::Name(path("missing.txt"), path("new.txt")); }},
@@ -441,6 +444,11 @@ TEST_F(FilesTest, StatementsRaiseTheOriginalErrorNumbers)
              vb::Open(path("taken.txt"), OpenMode::Input, 1);
              vb::Kill(path("taken.txt"));
          }},
+        {"KillFile of a file that is open", 75,
+         [&] {
+             vb::Open(path("taken.txt"), OpenMode::Input, 1);
+             vb::KillFile(path("taken.txt"));
+         }},
         {"Name a file that is open", 75,
          [&] {
              vb::Open(path("taken.txt"), OpenMode::Binary, 1);
@@ -454,6 +462,7 @@ TEST_F(FilesTest, StatementsRaiseTheOriginalErrorNumbers)
         {"RmDir of a missing folder", 76, [&] { vb::RmDir(path("nosuch")); }},
         {"ChDir to a missing folder", 76, [&] { vb::ChDir(path("nosuch")); }},
         {"Kill in a missing folder", 76, [&] { vb::Kill(path("nosuch/*.txt")); }},
+        {"KillFile in a missing folder", 76, [&] { vb::KillFile(path("nosuch/x.txt")); }},
         {"Name into a missing folder", 76, [&] { vb::Name(path("other.txt"), path("nosuch/o.txt")); }},
         {"Name onto an existing file", 58, [&] { vb::Name(path("other.txt"), path("taken.txt")); }},
         {"Dir() with no search under way", 5, [] { vb::Dir(); }},
@@ -552,6 +561,22 @@ TEST_F(FilesTest, KillDeletesPlainMatchesOnly)
     EXPECT_TRUE(fs::exists(path("dir.tmp")));
     vb::Kill(path(".three.tmp"));  // named exactly, it goes
     EXPECT_FALSE(fs::exists(path(".three.tmp")));
+}
+
+TEST_F(FilesTest, KillFileDeletesTheNamedFileAndNoOther)
+{
+    for (const char* name : {"a*", "ab", "a?", ".a"}) write(name, "x");
+    vb::KillFile(path("a*"));
+    EXPECT_FALSE(fs::exists(path("a*")));
+    for (const char* name : {"ab", "a?", ".a"}) EXPECT_TRUE(fs::exists(path(name))) << name;
+    vb::KillFile(path("a?"));
+    EXPECT_FALSE(fs::exists(path("a?")));
+    EXPECT_TRUE(fs::exists(path("ab")));
+    // A link goes, not what it points to.
+    fs::create_symlink(path("ab"), path("link"));
+    vb::KillFile(path("link"));
+    EXPECT_FALSE(fs::is_symlink(path("link")));
+    EXPECT_TRUE(fs::exists(path("ab")));
 }
 
 TEST_F(FilesTest, NameMovesAFileAndRefusesToReplaceOne)

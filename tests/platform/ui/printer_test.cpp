@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/form.h"
 #include "platform/ui/printer.h"
+#include "tests/support/failing_pdf_calls.h"
 #include "tests/support/runtime_error_of.h"
 #include "tests/support/ui_fixture.h"
 
@@ -447,6 +451,51 @@ TEST_P(PdfOutputTest, AFixedPdfFileIsReplacedOnlyByAFinishedDocument)
     Printer().EndDoc();
     EXPECT_TRUE(contents().startsWith("%PDF"));
     EXPECT_EQ(entriesOf(folder.path()), QStringList{"report.pdf"});
+    ui::setPrinterBackend(std::move(previous));
+}
+
+TEST_P(PdfOutputTest, AFixedFileIsKeptAsItWasWhenTheNewDocumentCannotBeWritten)
+{
+    using Step = testsupport::FailingPdfCalls::Step;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("report.pdf");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old report");
+    }
+    const auto contents = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto previous = ui::setPrinterBackend(ui::pdfPrinter(file.toStdString()));
+
+    struct Failure {
+        Step step;
+        int error;
+    };
+    std::vector<Failure> failures = {{Step::Write, ENOSPC}, {Step::Fsync, EIO}, {Step::Rename, EACCES}};
+    // Only an unnamed file is linked to a name.
+    if (GetParam()) failures.push_back({Step::Link, EMLINK});
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(std::strerror(failure.error));
+        testsupport::FailingPdfCalls calls(failure.step, failure.error);
+        Printer().Print("never seen");
+        std::optional<vb::RuntimeError> raised;
+        try {
+            Printer().EndDoc();
+        } catch (const vb::RuntimeError& error) {
+            raised = error;
+        }
+        EXPECT_TRUE(calls.struck());
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->number(), 482);
+        EXPECT_EQ(raised->description(), std::strerror(failure.error));
+        EXPECT_EQ(Printer().Port(), file.toStdString());
+        EXPECT_EQ(contents(), "the old report");
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{"report.pdf"});
+    }
     ui::setPrinterBackend(std::move(previous));
 }
 
