@@ -198,8 +198,9 @@ struct TraceSession::State {
     // Finds the file and the handle of a module new to the list.
     void identify(Process& process, Module& module, const std::function<const std::vector<MemoryRegion>&()>& wholeMap);
     void reportFault(pid_t tid, Process& process, int signal);
-    // The link maps seen last time, read in batches, by address.
-    std::unordered_map<std::uint64_t, LinkEntry> prefetch(pid_t tid, const std::vector<Module>& known);
+    // The head and the link maps seen last time, read in batches, by address.
+    std::unordered_map<std::uint64_t, LinkEntry> prefetch(pid_t tid, const std::vector<Module>& known,
+                                                          std::uint64_t head);
     void haltAndDetach();
     void detachProcess(Process& process);
     void finish();
@@ -605,18 +606,23 @@ bool TraceSession::State::onHook(pid_t tid, Process& process)
 }
 
 std::unordered_map<std::uint64_t, LinkEntry> TraceSession::State::prefetch(
-    pid_t tid, const std::vector<Module>& known)
+    pid_t tid, const std::vector<Module>& known, std::uint64_t head)
 {
+    std::vector<std::uint64_t> nodes;
+    nodes.reserve(known.size() + 1);
+    nodes.push_back(head);
+    for (const Module& m : known)
+        nodes.push_back(m.linkMap);
     std::unordered_map<std::uint64_t, LinkEntry> read;
-    read.reserve(known.size());
-    std::vector<LinkEntry> entries(std::min(known.size(), maxRanges));
+    read.reserve(nodes.size());
+    std::vector<LinkEntry> entries(std::min(nodes.size(), maxRanges));
     std::vector<MemoryRange> ranges;
     std::size_t at = 0;
-    while (at < known.size()) {
-        std::size_t count = std::min(known.size() - at, maxRanges);
+    while (at < nodes.size()) {
+        std::size_t count = std::min(nodes.size() - at, maxRanges);
         ranges.clear();
         for (std::size_t i = 0; i < count; ++i)
-            ranges.push_back({known[at + i].linkMap, &entries[i], sizeof(LinkEntry)});
+            ranges.push_back({nodes[at + i], &entries[i], sizeof(LinkEntry)});
         ssize_t n = calls.readMemoryRanges(tid, ranges.data(), ranges.size());
         std::size_t whole = wholeRanges(ranges.data(), ranges.size(), n);
         for (std::size_t i = 0; i < whole; ++i)
@@ -672,7 +678,7 @@ bool TraceSession::State::readWhole(pid_t tid, const Process::Namespace& space,
                                     std::uint64_t head, bool first, std::size_t& budget,
                                     std::size_t room, std::vector<Module>& now)
 {
-    auto known = prefetch(tid, space.modules);
+    auto known = prefetch(tid, space.modules, head);
     std::unordered_map<std::uint64_t, std::size_t> taken;
     std::uint64_t node = head;
     for (std::size_t count = 0; node != 0 && now.size() < room; ++count) {
