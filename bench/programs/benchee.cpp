@@ -3,13 +3,71 @@
 //   syscalls N        N getppid system calls
 //   mmap N            N mmap/munmap pairs of 64 KB, each page touched
 //   storm ROUNDS LIB… load and unload every library ROUNDS times
+//   many DIR N        load DIR/lib0.so … DIR/lib(N-1).so, distinct libraries, and keep them
+//   hostile SHAPE N REPORT
+//                     bend the linker's module list (cycle: the last node leads back to the
+//                     first; fake: 200,000 made-up nodes follow the last), create REPORT, call
+//                     the linker's debug hook N times (0: until killed), write the seconds of
+//                     each call to REPORT, straighten the list and exit
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
+#include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+int bendAndCall(const char* shape, long calls, const char* report)
+{
+    link_map* first = _r_debug.r_map;
+    if (!first || !first->l_next)
+        return 1;
+    link_map* last = first;
+    while (last->l_next)
+        last = last->l_next;
+    std::vector<link_map> fakes;
+    if (std::strcmp(shape, "cycle") == 0) {
+        last->l_next = first;
+    } else if (std::strcmp(shape, "fake") == 0) {
+        static char empty[] = "";
+        fakes.resize(200000);
+        for (std::size_t i = 0; i < fakes.size(); ++i) {
+            fakes[i] = link_map{};
+            fakes[i].l_name = empty;
+            fakes[i].l_next = i + 1 < fakes.size() ? &fakes[i + 1] : nullptr;
+            fakes[i].l_prev = i > 0 ? &fakes[i - 1] : last;
+        }
+        last->l_next = fakes.data();
+    } else {
+        return 2;
+    }
+    FILE* out = std::fopen(report, "w");
+    if (!out)
+        return 1;
+    std::fflush(out);
+    auto hook = reinterpret_cast<void (*)()>(_r_debug.r_brk);
+    std::vector<double> seconds;
+    for (long i = 0; calls == 0 || i < calls; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        hook();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    // The C library walks the list itself on the way out.
+    last->l_next = nullptr;
+    for (double s : seconds)
+        std::fprintf(out, "%.9f\n", s);
+    std::fclose(out);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -49,5 +107,16 @@ int main(int argc, char** argv)
             }
         return 0;
     }
+    if (std::strcmp(argv[1], "many") == 0 && argc > 3) {
+        long count = std::atol(argv[3]);
+        for (long i = 0; i < count; ++i) {
+            std::string path = std::string(argv[2]) + "/lib" + std::to_string(i) + ".so";
+            if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+                return 1;
+        }
+        return 0;
+    }
+    if (std::strcmp(argv[1], "hostile") == 0 && argc > 4)
+        return bendAndCall(argv[2], std::atol(argv[3]), argv[4]);
     return 2;
 }

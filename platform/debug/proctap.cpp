@@ -64,6 +64,9 @@ std::optional<DebugError> ProcTap::Run()
     };
     auto ended = [this, mailbox] {
         std::lock_guard lock{mailbox->mutex};
+        // A stopped run's tracer may end after the control is gone: it touches nothing then.
+        if (mailbox->closed)
+            return;
         mailbox->ended = true;
         // The end is told at once, not at the next look of a busy mailbox.
         askNext(mailbox, true);

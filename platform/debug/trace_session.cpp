@@ -14,6 +14,7 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <link.h>
 #include <map>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 extern char** environ;
 
@@ -39,11 +41,23 @@ constexpr const char* debugHookSymbol = "_dl_debug_state";
 constexpr const char* debugListSymbol = "_r_debug";
 
 constexpr std::uint8_t int3 = 0xCC;
-// Followed link maps are cut off here, so a list that a bug in the program made circular cannot
-// hold the tracer.
-constexpr int maxLinkMaps = 100000;
+// The link maps live in the traced program's memory, where a bug (or intent) can bend them: a
+// walk stops at a node it has already passed, and keeps no more modules than a process can map.
+// Every module needs a mapping of its own and the kernel allows 65530 by default.
+constexpr std::size_t maxModules = 65536;
+// What one call of the hook may add, so that a made-up list costs a bounded time and memory per
+// call; a real dlopen brings a few hundred libraries at most, and a list longer than this is
+// taken up over the following calls.
+constexpr std::size_t maxNewModulesPerCall = 4096;
+// The linker keeps at most this many namespaces.
+constexpr int maxNamespaces = 16;
+// How many link maps a walk reads between looks at a stop request.
+constexpr std::size_t stopCheckInterval = 256;
 // How long a stop waits for every thread to halt before it gives up on the ones left.
 constexpr auto haltDeadline = std::chrono::seconds(5);
+// How long the caller of stop waits for the tracer thread; a thread not done by then finishes
+// detaching on its own, so the user interface never hangs on a traced program.
+constexpr auto stopWait = std::chrono::milliseconds(800);
 
 // The signal that wakes the tracer thread out of waitpid when a stop is asked for.
 int kickSignal()
@@ -90,7 +104,9 @@ struct Process {
     // The modules of each namespace, by the address of the namespace's r_debug, and what the
     // linker announced since they were last read.
     struct Namespace {
-        std::vector<Module> modules;
+        std::vector<Module> modules;  // in list order
+        // The position of each module in modules, by its link map.
+        std::unordered_map<std::uint64_t, std::size_t> positions;
         bool read = false;      // modules holds the list of a consistent state
         bool deleting = false;  // a removal was announced: the whole list must be read again
     };
@@ -172,15 +188,20 @@ struct TraceSession::State {
     bool onHook(pid_t tid, Process& process);
     // firstHeader: the main namespace's r_debug, read at the hook with the return address.
     void syncModules(pid_t tid, Process& process, const r_debug_extended& firstHeader);
-    // Appends the link maps from node on, in list order, to out (the first left out when
-    // skipFirst: the program's own); nodes in known are not read again. False when a node
-    // cannot be read.
-    bool walk(pid_t tid, std::uint64_t node, const std::map<std::uint64_t, LinkEntry>& known,
-              bool skipFirst, std::vector<Module>& out);
+    // Reads the nodes a load appended after the last known module. False when a node cannot
+    // be read or a stop was asked for; the namespace is then left as it was.
+    bool readAppended(pid_t tid, Process::Namespace& space, std::uint64_t head, bool first,
+                      std::size_t& budget, std::size_t room, std::vector<Module>& added);
+    // Reads the whole list from head; the modules known before are read in batches. False as
+    // above.
+    bool readWhole(pid_t tid, const Process::Namespace& space, std::uint64_t head, bool first,
+                   std::size_t& budget, std::size_t room, std::vector<Module>& now);
+    // Finds the file and the handle of a module new to the list.
+    void identify(Process& process, Module& module, const std::function<const std::vector<MemoryRegion>&()>& wholeMap);
     void reportFault(pid_t tid, Process& process, int signal);
-    // The head and the link maps seen last time, read in one call, by address.
-    std::map<std::uint64_t, LinkEntry> prefetch(pid_t tid, const std::vector<Module>& known,
-                                                std::uint64_t head);
+    // The head and the link maps seen last time, read in batches, by address.
+    std::unordered_map<std::uint64_t, LinkEntry> prefetch(pid_t tid, const std::vector<Module>& known,
+                                                          std::uint64_t head);
     void haltAndDetach();
     void detachProcess(Process& process);
     void finish();
@@ -582,55 +603,153 @@ bool TraceSession::State::onHook(pid_t tid, Process& process)
     return true;
 }
 
-std::map<std::uint64_t, LinkEntry> TraceSession::State::prefetch(pid_t tid,
-                                                                const std::vector<Module>& known,
-                                                                std::uint64_t head)
+std::unordered_map<std::uint64_t, LinkEntry> TraceSession::State::prefetch(
+    pid_t tid, const std::vector<Module>& known, std::uint64_t head)
 {
-    std::vector<LinkEntry> entries(std::min(known.size() + 1, maxRanges));
+    std::vector<std::uint64_t> nodes;
+    nodes.reserve(known.size() + 1);
+    nodes.push_back(head);
+    for (const Module& m : known)
+        nodes.push_back(m.linkMap);
+    std::unordered_map<std::uint64_t, LinkEntry> read;
+    read.reserve(nodes.size());
+    std::vector<LinkEntry> entries(std::min(nodes.size(), maxRanges));
     std::vector<MemoryRange> ranges;
-    ranges.push_back({head, &entries[0], sizeof(LinkEntry)});
-    for (std::size_t i = 0; i + 1 < entries.size(); ++i)
-        ranges.push_back({known[i].linkMap, &entries[i + 1], sizeof(LinkEntry)});
-    ssize_t n = calls.readMemoryRanges(tid, ranges.data(), ranges.size());
-    std::map<std::uint64_t, LinkEntry> read;
-    std::size_t whole = wholeRanges(ranges.data(), ranges.size(), n);
-    for (std::size_t i = 0; i < whole; ++i)
-        read.emplace(ranges[i].address, entries[i]);
+    std::size_t at = 0;
+    while (at < nodes.size()) {
+        std::size_t count = std::min(nodes.size() - at, maxRanges);
+        ranges.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            ranges.push_back({nodes[at + i], &entries[i], sizeof(LinkEntry)});
+        ssize_t n = calls.readMemoryRanges(tid, ranges.data(), ranges.size());
+        std::size_t whole = wholeRanges(ranges.data(), ranges.size(), n);
+        for (std::size_t i = 0; i < whole; ++i)
+            read.emplace(ranges[i].address, entries[i]);
+        // The read stops at a node that is gone (its memory unmapped); the rest are read on.
+        at += whole < count ? whole + 1 : count;
+    }
     return read;
 }
 
-bool TraceSession::State::walk(pid_t tid, std::uint64_t node,
-                               const std::map<std::uint64_t, LinkEntry>& known, bool skipFirst,
-                               std::vector<Module>& out)
+namespace {
+
+bool readEntry(DebugCalls& calls, pid_t tid, std::uint64_t node, LinkEntry& entry)
 {
-    for (int count = 0; node != 0 && count < maxLinkMaps; ++count) {
-        LinkEntry entry{};
-        if (auto found = known.find(node); found != known.end())
-            entry = found->second;
-        else if (calls.readMemory(tid, node, &entry, sizeof entry) != static_cast<ssize_t>(sizeof entry))
+    return calls.readMemory(tid, node, &entry, sizeof entry) == static_cast<ssize_t>(sizeof entry);
+}
+
+}  // namespace
+
+bool TraceSession::State::readAppended(pid_t tid, Process::Namespace& space, std::uint64_t head,
+                                       bool first, std::size_t& budget, std::size_t room,
+                                       std::vector<Module>& added)
+{
+    // Nothing went away: a load only appends to the list, so only the nodes after the last
+    // known one are new.
+    std::uint64_t tail = space.modules.empty() ? head : space.modules.back().linkMap;
+    LinkEntry entry{};
+    if (!readEntry(calls, tid, tail, entry))
+        return false;
+    std::unordered_map<std::uint64_t, std::size_t> taken;  // the new nodes, to see a cycle among them
+    auto take = [&](std::uint64_t node, const LinkEntry& at) {
+        taken.emplace(node, added.size());
+        added.push_back(Module{node, at.address, at.dynamic, 0, {}});
+        --budget;
+    };
+    if (space.modules.empty() && !first && budget > 0 && room > 0)
+        take(head, entry);
+    for (std::uint64_t node = entry.next; node != 0 && budget > 0 && added.size() < room;) {
+        // A node already passed means the list was bent into a circle: it ends there.
+        if (node == head || space.positions.count(node) || taken.count(node))
+            break;
+        if (taken.size() % stopCheckInterval == 0 && stopRequested)
             return false;
-        if (!(skipFirst && count == 0))
-            out.push_back(Module{node, entry.address, entry.dynamic, 0, {}});
+        if (!readEntry(calls, tid, node, entry))
+            return false;
+        take(node, entry);
         node = entry.next;
     }
     return true;
 }
 
+bool TraceSession::State::readWhole(pid_t tid, const Process::Namespace& space,
+                                    std::uint64_t head, bool first, std::size_t& budget,
+                                    std::size_t room, std::vector<Module>& now)
+{
+    auto known = prefetch(tid, space.modules, head);
+    std::unordered_map<std::uint64_t, std::size_t> taken;
+    std::uint64_t node = head;
+    for (std::size_t count = 0; node != 0 && now.size() < room; ++count) {
+        if (count > 0 && (node == head || taken.count(node)))
+            break;  // bent into a circle
+        if (count % stopCheckInterval == 0 && stopRequested)
+            return false;
+        LinkEntry entry{};
+        if (auto found = known.find(node); found != known.end())
+            entry = found->second;
+        else if (!readEntry(calls, tid, node, entry))
+            return false;
+        // The main namespace's first node is the program itself, no module.
+        if (!(first && count == 0)) {
+            auto old = space.positions.find(node);
+            bool isNew = old == space.positions.end() ||
+                         !space.modules[old->second].sameAs(Module{node, entry.address, entry.dynamic, 0, {}});
+            if (isNew) {
+                if (budget == 0)
+                    break;
+                --budget;
+            }
+            taken.emplace(node, now.size());
+            now.push_back(Module{node, entry.address, entry.dynamic, 0, {}});
+        }
+        node = entry.next;
+    }
+    return true;
+}
+
+void TraceSession::State::identify(Process& process, Module& m,
+                                   const std::function<const std::vector<MemoryRegion>&()>& wholeMap)
+{
+    std::uint64_t inside = m.dynamic != 0 ? m.dynamic : m.loadBias;
+    if (!process.mapQuery)
+        process.mapQuery = std::make_shared<MapQuery>(process.id);
+    if (auto path = process.mapQuery->filePathAt(inside))
+        m.path = std::move(*path);
+    else
+        m.path = filePathAt(wholeMap(), inside);
+    std::uint64_t base = m.loadBias;
+    if (base == 0) {
+        if (auto fileBase = fileBaseAt(wholeMap(), inside))
+            base = *fileBase;
+    }
+    m.handle = static_cast<std::uint32_t>(base);
+}
+
 void TraceSession::State::syncModules(pid_t tid, Process& process,
                                       const r_debug_extended& firstHeader)
 {
+    if (stopRequested)
+        return;
     std::vector<MemoryRegion> map;
     bool mapRead = false;
-    auto wholeMap = [&]() -> const std::vector<MemoryRegion>& {
+    std::function<const std::vector<MemoryRegion>&()> wholeMap =
+        [&]() -> const std::vector<MemoryRegion>& {
         if (!mapRead) {
             map = readMemoryMap(tid);
             mapRead = true;
         }
         return map;
     };
+    std::size_t held = 0;
+    for (const auto& [address, space] : process.namespaces)
+        held += space.modules.size();
+    std::size_t budget = maxNewModulesPerCall;
+    std::set<std::uint64_t> visited;
     std::uint64_t listAddress = process.debugList;
     bool first = true;
-    for (int space = 0; listAddress != 0 && space < 256; ++space, first = false) {
+    for (int space = 0; listAddress != 0 && space < maxNamespaces; ++space, first = false) {
+        if (!visited.insert(listAddress).second)
+            break;  // the namespaces' chain bent into a circle
         r_debug_extended list = firstHeader;
         std::size_t size = sizeof(r_debug_extended);
         if (!first && calls.readMemory(tid, listAddress, &list, size) != static_cast<ssize_t>(size))
@@ -643,60 +762,54 @@ void TraceSession::State::syncModules(pid_t tid, Process& process,
         if (list.base.r_state != r_debug::RT_CONSISTENT)
             continue;  // mid-change: the list is read at the next consistent state
         std::uint64_t head = reinterpret_cast<std::uint64_t>(list.base.r_map);
-        std::vector<Module>& before = space_.modules;
-        std::vector<Module> now;
+        std::size_t mine = space_.modules.size();
+        std::size_t room = maxModules > held - mine ? maxModules - (held - mine) : 0;
         if (space_.read && !space_.deleting && head != 0) {
-            // Nothing went away: a load only appends to the list, so only the nodes after the
-            // last known one are new.
-            now = before;
-            std::uint64_t tail = before.empty() ? head : before.back().linkMap;
-            LinkEntry entry{};
-            if (calls.readMemory(tid, tail, &entry, sizeof entry) != static_cast<ssize_t>(sizeof entry))
+            std::vector<Module> added;
+            std::size_t left = budget;
+            if (!readAppended(tid, space_, head, first, left, room > mine ? room - mine : 0, added))
                 continue;
-            if (before.empty() && !first)
-                now.push_back(Module{head, entry.address, entry.dynamic, 0, {}});
-            if (!walk(tid, entry.next, {}, false, now))
-                continue;
-        } else {
-            if (!walk(tid, head, prefetch(tid, before, head), first, now))
-                continue;
+            budget = left;
+            space_.read = true;
+            for (Module& m : added) {
+                identify(process, m, wholeMap);
+                space_.positions.emplace(m.linkMap, space_.modules.size());
+                emit(DebugEvent{DebugEvent::Kind::LoadModule, m.handle, 0, m.path, process.id});
+                space_.modules.push_back(std::move(m));
+            }
+            held += added.size();
+            continue;
         }
+        std::vector<Module> now;
+        std::size_t left = budget;
+        if (!readWhole(tid, space_, head, first, left, room, now))
+            continue;
+        budget = left;
         space_.read = true;
         space_.deleting = false;
-        for (const Module& old : before) {
-            bool stays = false;
-            for (const Module& m : now)
-                stays = stays || m.sameAs(old);
-            if (!stays)
+        std::unordered_map<std::uint64_t, std::size_t> positions;
+        positions.reserve(now.size());
+        for (std::size_t i = 0; i < now.size(); ++i)
+            positions.emplace(now[i].linkMap, i);
+        auto stays = [&](const Module& old) {
+            auto found = positions.find(old.linkMap);
+            return found != positions.end() && now[found->second].sameAs(old);
+        };
+        for (const Module& old : space_.modules)
+            if (!stays(old))
                 emit(DebugEvent{DebugEvent::Kind::UnloadModule, old.handle, 0, old.path, process.id});
-        }
         for (Module& m : now) {
-            if (!m.path.empty() || m.handle != 0)
-                continue;  // known from before
-            const Module* seen = nullptr;
-            for (const Module& old : before)
-                if (old.sameAs(m))
-                    seen = &old;
-            if (seen) {
-                m = *seen;
+            auto old = space_.positions.find(m.linkMap);
+            if (old != space_.positions.end() && space_.modules[old->second].sameAs(m)) {
+                m = std::move(space_.modules[old->second]);
                 continue;
             }
-            std::uint64_t inside = m.dynamic != 0 ? m.dynamic : m.loadBias;
-            if (!process.mapQuery)
-                process.mapQuery = std::make_shared<MapQuery>(process.id);
-            if (auto path = process.mapQuery->filePathAt(inside))
-                m.path = std::move(*path);
-            else
-                m.path = filePathAt(wholeMap(), inside);
-            std::uint64_t base = m.loadBias;
-            if (base == 0) {
-                if (auto fileBase = fileBaseAt(wholeMap(), inside))
-                    base = *fileBase;
-            }
-            m.handle = static_cast<std::uint32_t>(base);
+            identify(process, m, wholeMap);
             emit(DebugEvent{DebugEvent::Kind::LoadModule, m.handle, 0, m.path, process.id});
         }
-        before = std::move(now);
+        held = held - mine + now.size();
+        space_.modules = std::move(now);
+        space_.positions = std::move(positions);
     }
 }
 
@@ -809,7 +922,7 @@ void TraceSession::State::detachProcess(Process& process)
 
 // ---- The session ----
 
-TraceSession::TraceSession(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+TraceSession::TraceSession(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
 TraceSession::~TraceSession()
 {
@@ -821,15 +934,15 @@ std::variant<std::unique_ptr<TraceSession>, DebugError> TraceSession::start(Laun
                                                                             EndSink ended)
 {
     installKickHandler();
-    auto state = std::make_unique<State>();
+    auto state = std::make_shared<State>();
     state->launch = std::move(launch);
     state->events = std::move(events);
     state->ended = std::move(ended);
     std::promise<std::optional<DebugError>> started;
     auto result = started.get_future();
-    State* raw = state.get();
-    state->thread = std::thread([raw, promise = std::move(started)]() mutable {
-        raw->run(std::move(promise));
+    // The thread keeps the state alive: a stop that stops waiting leaves it to finish alone.
+    state->thread = std::thread([keep = state, promise = std::move(started)]() mutable {
+        keep->run(std::move(promise));
     });
     state->threadHandle = state->thread.native_handle();
     if (auto error = result.get()) {
@@ -844,15 +957,20 @@ void TraceSession::stop()
     if (!m_state || !m_state->thread.joinable())
         return;
     m_state->stopRequested = true;
+    auto deadline = Clock::now() + stopWait;
     std::unique_lock lock{m_state->doneMutex};
-    while (!m_state->done) {
+    while (!m_state->done && Clock::now() < deadline) {
         // The kick may land just before the thread enters waitpid; it is sent again until the
         // thread has seen the request.
         pthread_kill(m_state->threadHandle, kickSignal());
         m_state->doneSignal.wait_for(lock, std::chrono::milliseconds(5));
     }
+    bool done = m_state->done;
     lock.unlock();
-    m_state->thread.join();
+    if (done)
+        m_state->thread.join();
+    else
+        m_state->thread.detach();
 }
 
 pid_t TraceSession::pid() const

@@ -56,7 +56,9 @@ public:
     TraceSession& operator=(const TraceSession&) = delete;
 
     // Lets every traced process run on untraced: each breakpoint's byte restored, each thread
-    // detached. No event follows. Returns when the tracer thread has finished.
+    // detached. No event follows. Returns when the tracer thread has finished, or after at most
+    // a second, leaving the thread to finish on its own; the sinks are still called then (the
+    // end sink among them) and must drop what comes.
     void stop();
 
     // The id of the first process (the one started).
@@ -67,8 +69,8 @@ public:
 
 private:
     struct State;
-    explicit TraceSession(std::unique_ptr<State> state);
-    std::unique_ptr<State> m_state;
+    explicit TraceSession(std::shared_ptr<State> state);
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace win

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QWindow>
 
@@ -490,6 +491,33 @@ TEST_F(TracerTest, ClosingTheWindowStopsTheControlAndTheProgramRunsOnUntraced)
     EXPECT_NE(state->state, 'T');
     ::kill(pid, SIGKILL);
     // It was this process's child: reap it so that nothing is left behind.
+    ::waitpid(pid, nullptr, 0);
+}
+
+TEST_F(TracerTest, OpeningTheNextProgramDoesNotWaitOnAProgramThatBentItsModuleList)
+{
+    frmMain& main = start();
+    const std::filesystem::path bent = program.path() / "bent";
+    ::setenv("TAPEE_BENT", bent.c_str(), 1);
+    main.ProcTap1->Arguments = {"hostile", "cycle", "0"};
+    boxes->answer(ui::vbYes);
+    main.OpenFile(toolstest::kTapee);
+    ::unsetenv("TAPEE_BENT");
+    const pid_t pid = main.ProcTap1->programId();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(bent); }));
+    // The program is calling the linker's hook over its circular list by now.
+    waitFor([] { return false; }, std::chrono::milliseconds(1000));
+
+    main.ProcTap1->Arguments = {"exit", "0"};
+    boxes->answer(ui::vbYes);  // Start capturing now?
+    QElapsedTimer timer;
+    timer.start();
+    main.OpenFile(toolstest::kTapee);
+    // The old run's stop may hold the window up to a second; starting the next run is quick.
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_NE(main.ProcTap1->programId(), pid);
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
 

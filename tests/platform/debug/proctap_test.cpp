@@ -481,6 +481,86 @@ TEST_F(ProcTapTest, StopFreesEveryThreadOfEveryProcessWithItsBreakpointRemoved)
     EXPECT_TRUE(fs::exists(done));
 }
 
+// The paths of the loads, each as often as it was loaded, in order.
+std::multiset<std::string> loadedPaths(const std::vector<Seen>& loads)
+{
+    std::multiset<std::string> paths;
+    for (const Seen& s : loads)
+        paths.insert(s.path);
+    return paths;
+}
+
+TEST_F(ProcTapTest, ALinkMapBentOutOfShapeNeitherHoldsTheTracerNorRepeatsAModule)
+{
+    // What a straight list gives: every module of the program once.
+    ASSERT_TRUE(runToEnd(tapee, {"exit", "0"}));
+    const auto straight = loadedPaths(ofKind("Load"));
+    ASSERT_FALSE(straight.empty());
+
+    for (const char* shape : {"cycle", "loop", "inner", "fake"}) {
+        seen.clear();
+        ended = false;
+        ASSERT_FALSE(start(tapee, {"hostile", shape, "4"}));
+        // Four hook calls over a bent list are over at once when the list is read as it should be.
+        bool over = spinUntil([this] { return ended; }, 10000);
+        SCOPED_TRACE(std::string{shape} + ", " + std::to_string(seen.size()) + " events");
+        ASSERT_TRUE(over);
+        EXPECT_TRUE(ofKind("Unload").empty());
+        auto loads = ofKind("Load");
+        std::multiset<std::string> real;
+        for (const Seen& s : loads)
+            if (!s.path.empty() || std::string{shape} != "fake")
+                real.insert(s.path);
+        std::multiset<std::string> expected = straight;
+        if (std::string{shape} == "fake")
+            expected.erase("");
+        EXPECT_EQ(real, expected);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front().kind, "Start");
+        EXPECT_EQ(seen.back().kind, "End");
+    }
+}
+
+TEST_F(ProcTapTest, StopIsHonouredWithinASecondWhateverTheLinkMapHolds)
+{
+    for (const char* shape : {"cycle", "fake"}) {
+        SCOPED_TRACE(shape);
+        testsupport::TempFolder folder{"proctap"};
+        fs::path bent = folder / "bent";
+        ::setenv("TAPEE_BENT", bent.c_str(), 1);
+        auto error = start(tapee, {"hostile", shape, "0"});
+        ::unsetenv("TAPEE_BENT");
+        ASSERT_FALSE(error);
+        pid_t pid = tap.programId();
+        ASSERT_TRUE(spinUntil([&] { return fs::exists(bent); }));
+        // The program is calling the hook over its bent list by now, again and again.
+        spinUntil([] { return false; }, 1000);
+
+        QElapsedTimer timer;
+        timer.start();
+        tap.Stop();
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_FALSE(tap.isRunning());
+        // Let go, and not left stopped, within the second.
+        bool free = false;
+        while (!free && timer.elapsed() < 1000) {
+            std::string state = statusField(pid, "State");
+            free = statusField(pid, "TracerPid") == "0" && !state.empty() && state[0] != 't' &&
+                   state[0] != 'T';
+            if (!free)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(free);
+        ::kill(pid, SIGKILL);
+
+        // The next run starts and ends as usual.
+        seen.clear();
+        ended = false;
+        ASSERT_TRUE(runToEnd(staticTapee, {}));
+        EXPECT_EQ(ofKind("Start").size(), 1u);
+    }
+}
+
 TEST_F(ProcTapTest, StopWithNothingRunningIsHarmlessAndRunCanFollow)
 {
     tap.Stop();

@@ -7,6 +7,12 @@
 //                         milliseconds; the parent waits for the child and writes "done" to
 //                         TAPEE_DONE when the child ended well
 //   namespace LIB         load LIB into a new linker namespace and unload it
+//   hostile SHAPE CALLS   bend the linker's module list into SHAPE, call the linker's debug
+//                         hook CALLS times (0: until killed), straighten the list and exit. The
+//                         shapes: cycle (the last node leads back to the first), loop (the last
+//                         node leads to itself), inner (the last node leads back to the second),
+//                         fake (200,000 made-up nodes follow the last). The file named by
+//                         TAPEE_BENT, if set, is made once the list is bent
 //   fork                  fork a child that exits at once; wait for it
 //   forkexec PROG ARGS... fork a child that executes PROG with ARGS; wait for it
 //   exec PROG ARGS...     replace this program by PROG with ARGS
@@ -24,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -107,6 +114,46 @@ int crash(const char* kind)
 void onFault(int)
 {
     _exit(3);
+}
+
+int hostile(const std::string& shape, long calls)
+{
+    link_map* first = _r_debug.r_map;
+    if (!first || !first->l_next)
+        return 1;
+    link_map* last = first;
+    while (last->l_next)
+        last = last->l_next;
+    std::vector<link_map> fakes;
+    if (shape == "cycle") {
+        last->l_next = first;
+    } else if (shape == "loop") {
+        last->l_next = last;
+    } else if (shape == "inner") {
+        last->l_next = first->l_next;
+    } else if (shape == "fake") {
+        static char empty[] = "";
+        fakes.resize(200000);
+        for (std::size_t i = 0; i < fakes.size(); ++i) {
+            fakes[i] = link_map{};
+            fakes[i].l_name = empty;
+            fakes[i].l_next = i + 1 < fakes.size() ? &fakes[i + 1] : nullptr;
+            fakes[i].l_prev = i > 0 ? &fakes[i - 1] : last;
+        }
+        last->l_next = fakes.data();
+    } else {
+        return 2;
+    }
+    if (const char* bent = std::getenv("TAPEE_BENT")) {
+        if (FILE* f = std::fopen(bent, "w"))
+            std::fclose(f);
+    }
+    auto hook = reinterpret_cast<void (*)()>(_r_debug.r_brk);
+    for (long i = 0; calls == 0 || i < calls; ++i)
+        hook();
+    // The C library walks the list itself on the way out.
+    last->l_next = nullptr;
+    return 0;
 }
 
 }  // namespace
@@ -193,6 +240,8 @@ int main(int argc, char** argv)
         dlclose(h);
         return 0;
     }
+    if (mode == "hostile")
+        return hostile(argv[2], std::atol(argv[3]));
     if (mode == "fork") {
         pid_t child = fork();
         if (child == 0)
