@@ -170,7 +170,7 @@ void setLogFile(ClientState& c, const vb::Variant& value)
     int16_t number = 0;
     const auto failed = failureOf([&] {
         number = vb::FreeFile();
-        vb::Open(c.logFile, vb::OpenMode::Binary, number, vb::OpenAccess::ReadWrite);
+        vb::OpenOwnFile(c.logFile, vb::OpenMode::Binary, number, vb::OpenAccess::ReadWrite);
     });
     ignoringErrors([&] { vb::Close(number); });
     if (failed) c.logFile.clear();

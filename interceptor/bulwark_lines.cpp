@@ -71,7 +71,7 @@ bool openRing(ClientState& c)
     int16_t number = 0;
     const auto failed = failureOf([&] {
         number = vb::FreeFile();
-        vb::Open(c.ringPath, vb::OpenMode::Binary, number, vb::OpenAccess::ReadWrite);
+        vb::OpenOwnFile(c.ringPath, vb::OpenMode::Binary, number, vb::OpenAccess::ReadWrite);
     });
     if (failed) {
         c.ringFile = 0;
@@ -103,7 +103,7 @@ void writeRing(ClientState& c, const std::string& line)
     // new path set meanwhile takes effect from the next record on.
     ignoringErrors([&] { vb::Close(c.ringFile); });
     ignoringErrors([&] {
-        vb::Open(c.ringPath, vb::OpenMode::Binary, c.ringFile, vb::OpenAccess::ReadWrite);
+        vb::OpenOwnFile(c.ringPath, vb::OpenMode::Binary, c.ringFile, vb::OpenAccess::ReadWrite);
         c.ringFileId = identityOf(c.ringFile);
     });
 }
@@ -262,7 +262,7 @@ void pfLogLine(const std::string& line)
     int16_t number = 0;
     const auto failed = failureOf([&] {
         number = vb::FreeFile();
-        vb::Open(c.logFile, vb::OpenMode::Append, number);
+        vb::OpenOwnFile(c.logFile, vb::OpenMode::Append, number);
     });
     if (failed) return;
     ignoringErrors([&] { vb::Print(number, {line}); });
@@ -299,7 +299,7 @@ void bwRTFOPEN(const std::string& path, int16_t newFile)
     c.rtfFile = 0;
     if (newFile == 0) {
         const int16_t number = vb::FreeFile();
-        vb::Open(path, vb::OpenMode::Append, number);
+        vb::OpenOwnFile(path, vb::OpenMode::Append, number);
         c.rtfFile = number;
         ignoringErrors([&] { c.rtfFileId = identityOf(number); });
         return;
@@ -311,7 +311,7 @@ void bwRTFOPEN(const std::string& path, int16_t newFile)
     int16_t number = 0;
     const auto failed = failureOf([&] {
         number = vb::FreeFile();
-        vb::Open(path, vb::OpenMode::Output, number);
+        vb::OpenOwnFile(path, vb::OpenMode::Output, number);
     });
     if (failed) return;
     c.rtfFile = number;

@@ -90,7 +90,7 @@ void pfLogError()
     int16_t file = 0;
     const auto failed = failureOf([&] {
         file = vb::FreeFile();
-        vb::Open(c.logFile, vb::OpenMode::Append, file);
+        vb::OpenOwnFile(c.logFile, vb::OpenMode::Append, file);
     });
     // A log that can't be opened takes nothing: every row would fail, and the report is lost.
     if (failed) return;

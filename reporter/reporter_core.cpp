@@ -18,6 +18,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/own_file.h"
 #include "platform/runtime/private_folder.h"
 #include "platform/ui/msgbox.h"
 #include "reporter/reporter.h"
@@ -83,8 +84,11 @@ void sendToViewer(win::Hwnd viewer, const std::string& line)
 
 void appendRecord(const std::string& path, std::string_view record)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    // The log's folder may be shared (the current folder): a link or another user's file there
+    // must not take the record, and a pipe must not hold up the error routine.
+    const vb::OwnFileResult log = vb::openOwnFile(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (!log.ok()) return;
+    const int fd = log.fd.get();
     // One write per record, so that two writers never interleave inside a line; a short write
     // (a full disk) goes on with what is left.
     while (!record.empty()) {
@@ -95,7 +99,6 @@ void appendRecord(const std::string& path, std::string_view record)
         }
         record.remove_prefix(static_cast<size_t>(written));
     }
-    ::close(fd);
 }
 
 void logStep(std::string_view record)

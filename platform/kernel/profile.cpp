@@ -3,8 +3,11 @@
 #include "platform/kernel/directories.h"
 #include "platform/kernel/textcut.h"
 #include "platform/runtime/locale.h"
+#include "platform/runtime/own_file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -319,18 +322,10 @@ struct FileContents {
     struct stat info {};
 };
 
-FileContents readWholeFile(const std::string& path)
+// The contents of an open file; Unreadable unless it is a regular file read to its end.
+FileContents readOpenFile(int fd)
 {
     FileContents contents;
-    if (path.empty())
-        return contents;
-    // Non-blocking so that a FIFO put in a settings file's place cannot hang the reader.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        contents.state = errno == ENOENT || errno == ENOTDIR ? FileState::Missing
-                                                             : FileState::Unreadable;
-        return contents;
-    }
     contents.state = FileState::Unreadable;
     if (::fstat(fd, &contents.info) == 0 && S_ISREG(contents.info.st_mode)) {
         char buffer[65536];
@@ -347,10 +342,24 @@ FileContents readWholeFile(const std::string& path)
             contents.data.append(buffer, static_cast<size_t>(n));
         }
     }
-    ::close(fd);
     if (contents.state != FileState::Read)
         contents.data.clear();
     return contents;
+}
+
+FileContents readWholeFile(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    // Non-blocking so that a FIFO put in a settings file's place cannot hang the reader.
+    const vb::OwnFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (!fd.valid()) {
+        FileContents contents;
+        contents.state = errno == ENOENT || errno == ENOTDIR ? FileState::Missing
+                                                             : FileState::Unreadable;
+        return contents;
+    }
+    return readOpenFile(fd.get());
 }
 
 std::mutex& writeMutex()
@@ -373,74 +382,60 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a write replaces: through a symbolic link the file it points at, not the link.
-std::string replacedFile(const std::string& path)
-{
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target = real;
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
 // Holds other processes' writes of one file off from the read to the rename. The file itself
 // can't carry the lock, since the rename puts a new inode in its place, so the lock is taken
 // on a file beside it. The holder removes that file before letting go; whoever then wakes up
 // holding the removed one tries again on a new one, so the folder keeps no lock files behind.
-// Where none can be made (a folder we may read but not write) only this process's writes are
-// kept apart, and the write goes on.
+// Where none can be made (a folder we may read but not write, something else of that name in a
+// private folder) only this process's writes are kept apart, and the write goes on. A lock that
+// another process keeps beyond the wait, or a lock file planted by another user where others
+// write, makes the write fail: a write must not wait on whoever else can open that file.
 class ProcessWriteLock {
 public:
+    enum class State { Held, Unavailable, Refused };
+
     explicit ProcessWriteLock(const std::string& target)
     {
         size_t slash = target.rfind('/');
         std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
         m_path = prefix + "." + base.substr(0, 200) + ".lock";
-        for (int attempt = 0; attempt < 1000 && m_fd < 0; ++attempt) {
-            int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0)
-                return;
-            int locked;
-            do {
-                locked = ::flock(fd, LOCK_EX);
-            } while (locked != 0 && errno == EINTR);
-            if (locked != 0) {
-                ::close(fd);
+        const auto deadline = std::chrono::steady_clock::now() + vb::kOwnFileLockWait;
+        for (int attempt = 0; attempt < 1000 && !m_fd.valid(); ++attempt) {
+            vb::OwnFileResult lock = vb::openOwnFile(m_path, O_RDWR | O_CREAT, 0600);
+            if (!lock.ok()) {
+                m_state = lock.failure.refusal == vb::OwnFileRefusal::NotOwn ? State::Refused
+                                                                           : State::Unavailable;
                 return;
             }
-            struct stat held {};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (!vb::lockOwnFile(lock.fd.get(), std::max(left, std::chrono::milliseconds{0}))) {
+                m_state = State::Refused;
+                return;
+            }
             struct stat named {};
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-                ::close(fd);  // something else of that name, which is not ours to remove
-                return;
-            }
-            if (::lstat(m_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-                held.st_ino == named.st_ino)
-                m_fd = fd;
-            else
-                ::close(fd);  // its holder removed it meanwhile
+            if (::lstat(m_path.c_str(), &named) == 0 && lock.info.st_dev == named.st_dev &&
+                lock.info.st_ino == named.st_ino)
+                m_fd = std::move(lock.fd);
+            // else its holder removed it meanwhile, and the next try makes a new one
         }
+        m_state = m_fd.valid() ? State::Held : State::Refused;
     }
-    bool held() const { return m_fd >= 0; }
+    State state() const { return m_state; }
 
     ~ProcessWriteLock()
     {
-        if (m_fd < 0)
-            return;
-        ::unlink(m_path.c_str());
-        ::close(m_fd);
+        if (m_fd.valid())
+            ::unlink(m_path.c_str());
     }
     ProcessWriteLock(const ProcessWriteLock&) = delete;
     ProcessWriteLock& operator=(const ProcessWriteLock&) = delete;
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    vb::OwnFd m_fd;
+    State m_state = State::Unavailable;
 };
 
 // A write older than this is no write in progress any more, whatever became of its process.
@@ -789,12 +784,28 @@ bool WritePrivateProfileString(std::optional<std::string_view> section,
         return false;
 
     std::lock_guard lock{writeMutex()};
-    const std::string target = replacedFile(path);
+    // The name the new file is renamed onto: through the user's own links in private folders,
+    // never through a link or onto another user's file where others can write.
+    const vb::OwnName name = vb::resolveOwnName(path);
+    if (!name.ok())
+        return false;
+    const std::string& target = name.path;
     ProcessWriteLock otherProcesses{target};
-    // Holding the lock, no write of this file is under way but ours: leftovers go now.
-    if (otherProcesses.held())
+    switch (otherProcesses.state()) {
+    case ProcessWriteLock::State::Refused:
+        return false;
+    case ProcessWriteLock::State::Held:
+        // Holding the lock, no write of this file is under way but ours: leftovers go now.
         removeStaleTemporaries(target);
-    FileContents contents = readWholeFile(path);
+        break;
+    case ProcessWriteLock::State::Unavailable:
+        break;
+    }
+    FileContents contents;
+    if (vb::OwnFileResult old = vb::openOwnFile(target, O_RDONLY); old.ok())
+        contents = readOpenFile(old.fd.get());
+    else if (old.failure.error != ENOENT)
+        return false;
     if (contents.state == FileState::Unreadable)
         return false;
     ProfileEdit edit = editProfileText(contents.data, *section, key, value);

@@ -4,6 +4,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/own_file.h"
 
 #include <algorithm>
 #include <array>
@@ -439,7 +440,11 @@ int16_t FreeFile()
     raiseError(kTooManyFiles);
 }
 
-void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess access)
+namespace {
+
+// Open, with the file itself opened by open(2) or, for the program's own files, by openOwnFile.
+void openUnderNumber(const std::string& path, OpenMode mode, int16_t number, OpenAccess access,
+                     bool ownAccount)
 {
     checkRange(number);
     auto& slot = module().numbers[static_cast<size_t>(number)];
@@ -453,10 +458,17 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
     const bool othersOpen = module().openCount > 0;
     const int flags = (openFlags(mode, access) & (othersOpen ? ~O_TRUNC : ~0)) | O_CLOEXEC;
 
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = -1;
+    if (ownAccount) {
+        OwnFileResult own = openOwnFile(path, flags, 0666);
+        fd = own.fd.release();
+        if (fd < 0) errno = own.failure.error;
+    } else {
+        fd = ::open(path.c_str(), flags, 0666);
+    }
     bool canRead = (flags & O_ACCMODE) != O_WRONLY;
     bool canWrite = (flags & O_ACCMODE) != O_RDONLY;
-    if (fd < 0 && mode == OpenMode::Binary && access == OpenAccess::Default &&
+    if (fd < 0 && !ownAccount && mode == OpenMode::Binary && access == OpenAccess::Default &&
         (errno == EACCES || errno == EROFS || errno == EPERM)) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         canWrite = false;
@@ -509,6 +521,18 @@ void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess acc
     file.inode = st.st_ino;
     slot = std::move(file);
     ++module().openCount;
+}
+
+}  // namespace
+
+void Open(const std::string& path, OpenMode mode, int16_t number, OpenAccess access)
+{
+    openUnderNumber(path, mode, number, access, false);
+}
+
+void OpenOwnFile(const std::string& path, OpenMode mode, int16_t number, OpenAccess access)
+{
+    openUnderNumber(path, mode, number, access, true);
 }
 
 void Close(int16_t number)

@@ -51,6 +51,13 @@ int16_t FreeFile();
 void Open(const std::string& path, OpenMode mode, int16_t number,
           OpenAccess access = OpenAccess::Default);
 
+// Open for a file the program writes on its own account (its logs and captures): the file is
+// opened by openOwnFile (platform/runtime/own_file.h), so a link or another user's file under the
+// name in a folder others can write, or anything but a regular file, fails with 75 as a path that
+// can't be written does; the rest is as Open.
+void OpenOwnFile(const std::string& path, OpenMode mode, int16_t number,
+                 OpenAccess access = OpenAccess::Default);
+
 // Closes the file open under number; a number with no file open is left alone (52 when out of range).
 void Close(int16_t number);
 // Closes every open file number.

@@ -31,6 +31,7 @@
 
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
+#include "platform/runtime/own_file.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/form.h"
@@ -227,6 +228,12 @@ public:
         PdfFileCalls& calls = *pdfFileCalls();
         if (calls.fsync(m_fd) != 0) return false;
         const QByteArray to = QFile::encodeName(target);
+        // A rename never follows a link, but where others can write the name it replaces must
+        // still be the user's own document, not something another user put there.
+        if (replace && !vb::resolveOwnName(to.toStdString()).ok()) {
+            errno = EACCES;
+            return false;
+        }
         if (m_hidden.isEmpty()) {
             const QByteArray from = QFile::encodeName(writerPath());
             if (!replace) {

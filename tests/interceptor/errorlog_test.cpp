@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "platform/runtime/err.h"
 #include "platform/runtime/files.h"
 #include "tests/interceptor/client_fixture.h"
+#include "tests/support/foreign_files.h"
 
 namespace {
 
@@ -429,6 +431,52 @@ TEST_F(ErrorLog, UnwritableLogIsSkippedWithoutHarm)
     EXPECT_TRUE(std::filesystem::is_empty(path("afolder")));
     EXPECT_FALSE(std::filesystem::exists(path("missing")));
     EXPECT_EQ(readFile(path("readonly.log")), "kept\r\n");
+}
+
+// ---- The error log where others can write ----
+
+class ErrorLogPlanted : public ErrorLog, public testing::WithParamInterface<testsupport::PlantCase> {};
+
+TEST_P(ErrorLogPlanted, TheReportReachesOnlyWhatTheFoldersRulesAllow)
+{
+    const testsupport::PlantCase& row = GetParam();
+    if (row.needsRoot && !testsupport::canPlantForeignFiles())
+        GTEST_SKIP() << "giving files to another user needs root";
+    testsupport::PlantedScene scene(row, "bwerror.log");
+    state().logFile = scene.target().string();
+    localErrorThreeLevelsDown();
+    vb::Err().Number = 91;
+    const int16_t freeBefore = vb::FreeFile();
+
+    EXPECT_NO_THROW(bulwark::pfLogError());
+
+    const std::string victim = scene.victimBytes();
+    const std::string kept(testsupport::PlantedScene::kVictimBytes);
+    if (row.reaches) {
+        EXPECT_EQ(victim.substr(0, kept.size()), kept);
+        EXPECT_NE(victim.find("Error Information\r\n"), std::string::npos);
+    } else {
+        EXPECT_EQ(victim, kept);
+        EXPECT_TRUE(scene.plantedUntouched());
+    }
+    // A refused log is skipped as an unwritable one is.
+    EXPECT_EQ(vb::Err().Number, 91);
+    EXPECT_EQ(vb::FreeFile(), freeBefore);
+    EXPECT_TRUE(boxes->shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, ErrorLogPlanted, testing::ValuesIn(testsupport::plantCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ErrorLog, APipeWithoutAReaderIsSkippedAtOnce)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.log").c_str(), 0600), 0);
+    state().logFile = path("pipe.log");
+    localErrorThreeLevelsDown();
+    const int16_t freeBefore = vb::FreeFile();
+    EXPECT_TRUE(testsupport::returnsWithin(std::chrono::seconds{2}, path("pipe.log"),
+                                           [] { bulwark::pfLogError(); }));
+    EXPECT_EQ(vb::FreeFile(), freeBefore);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "platform/ui/msgbox.h"
 #include "tests/reporter/reporter_fixture.h"
 #include "tests/support/fake_viewer.h"
+#include "tests/support/foreign_files.h"
 
 namespace {
 
@@ -571,6 +574,48 @@ TEST_F(Trace, TheErrorLineCarriesTheDescriptionOnOneLine)
                             "[wincompact] ERROR -5 \"bad  thing\" at INIMGR : GetValue : 40\r\n",
                             "[wincompact] ERROR 0 \"\" at <missing module> : <missing procedure> "
                             ": 0\r\n"}));
+}
+
+// ---- The error log where others can write ----
+
+class ErrorLogPlanted : public ReporterTest,
+                        public testing::WithParamInterface<testsupport::PlantCase> {};
+
+TEST_P(ErrorLogPlanted, TheRecordReachesOnlyWhatTheFoldersRulesAllow)
+{
+    const testsupport::PlantCase& row = GetParam();
+    if (row.needsRoot && !testsupport::canPlantForeignFiles())
+        GTEST_SKIP() << "giving files to another user needs root";
+    // The default log name, in a current folder others may share.
+    testsupport::PlantedScene scene(row, "error.log");
+    const testsupport::CurrentFolder inside(scene.folder());
+    bwcWriteToDisk = 1;
+    bwcAbort = -1;
+    makeCurrent(53, "File not found", "WinCompact", 10);
+    EXPECT_EQ(bwcERROR("PRINT", "PrintList"), 3);
+    const std::string record = "Error  53 , 'File not found' occurred in PRINT, PrintList, line  10 \r\n";
+    if (row.reaches) {
+        EXPECT_EQ(scene.victimBytes(), std::string(testsupport::PlantedScene::kVictimBytes) + record);
+    } else {
+        EXPECT_TRUE(scene.victimUntouched()) << scene.victimBytes();
+        EXPECT_TRUE(scene.plantedUntouched());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reporter, ErrorLogPlanted, testing::ValuesIn(testsupport::plantCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReporterTest, AnErrorLogThatIsAPipeWithoutAReaderDoesNotHoldUpTheErrorRoutine)
+{
+    const std::filesystem::path fifo = here("error.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    bwcWriteToDisk = 1;
+    bwcAbort = -1;
+    makeCurrent(53, "File not found", "WinCompact", 10);
+    int16_t result = 0;
+    EXPECT_TRUE(testsupport::returnsWithin(std::chrono::seconds{2}, fifo,
+                                           [&] { result = bwcERROR("PRINT", "PrintList"); }));
+    EXPECT_EQ(result, 3);
 }
 
 }  // namespace

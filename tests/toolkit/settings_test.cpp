@@ -16,6 +16,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
+#include "tests/support/foreign_files.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/inimgr.h"
 #include "toolkit/rcnflmgr.h"
@@ -515,5 +516,31 @@ TEST_F(SettingsTest, AboutShowsTheClassesBanner)
     EXPECT_TRUE(text.starts_with("Recent File Manager 1.00.00\r\n\r\n")) << text;
     EXPECT_TRUE(text.ends_with("\r\n"));
 }
+
+// ---- The recent-file list where others can write ----
+
+class RecentFilesPlanted : public SettingsTest,
+                           public testing::WithParamInterface<testsupport::PlantCase> {};
+
+TEST_P(RecentFilesPlanted, TheListReachesOnlyWhatTheFoldersRulesAllow)
+{
+    const testsupport::PlantCase& row = GetParam();
+    if (row.needsRoot && !testsupport::canPlantForeignFiles())
+        GTEST_SKIP() << "giving files to another user needs root";
+    testsupport::PlantedScene scene(row, "recentsys.ini");
+    ClassRecentFileManager recent;
+    recent.FileName = scene.target().string();
+    recent.AddItem("/work/ledger.dat");
+    if (row.reaches) {
+        EXPECT_EQ(valueOf(scene.target().string(), "Recent Files", "1"), "/work/ledger.dat");
+        EXPECT_EQ(valueOf(scene.target().string(), "Mine", "secret"), "kept");
+    } else {
+        EXPECT_TRUE(scene.victimUntouched()) << scene.victimBytes();
+        EXPECT_TRUE(scene.plantedUntouched());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkit, RecentFilesPlanted, testing::ValuesIn(testsupport::plantCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,326 @@
+#include "platform/runtime/own_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <vector>
+
+namespace vb {
+namespace {
+
+// As many links as the system itself follows in one path before it gives up.
+constexpr int kMostLinksFollowed = 40;
+
+// A name that vanishes or turns into something else between two looks is looked at again, but
+// not for ever: a folder where that never stops is one we can't write in.
+constexpr int kMostRaces = 16;
+
+std::unique_ptr<OwnFileCalls>& ownFileCalls()
+{
+    static std::unique_ptr<OwnFileCalls> calls = std::make_unique<OwnFileCalls>();
+    return calls;
+}
+
+OwnFileFailure systemFailure(int error, const std::string& path)
+{
+    return {OwnFileRefusal::System, error, path + ": " + std::strerror(error)};
+}
+
+OwnFileFailure refusal(OwnFileRefusal kind, const std::string& path, std::string_view why)
+{
+    return {kind, EACCES, path + ": " + std::string(why)};
+}
+
+// The folder a path lies in and its last component, as open would split it.
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+PathParts splitOwnPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The folder held open, so that what is judged of it is the folder the file is then opened in.
+struct HeldFolder {
+    OwnFd fd;
+    bool shared = false;
+    OwnFileFailure failure;
+};
+
+HeldFolder holdFolder(const std::string& folder)
+{
+    HeldFolder held;
+    held.fd.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!held.fd.valid() || ::fstat(held.fd.get(), &info) != 0) {
+        held.failure = systemFailure(errno, folder);
+        held.fd.reset();
+        return held;
+    }
+    held.shared = othersCanWrite(info);
+    return held;
+}
+
+// What a link at name leads to, as a path of its own (a relative target counts from the folder).
+bool linkTarget(int folder, const std::string& folderPath, const std::string& name,
+                std::string& target)
+{
+    std::vector<char> buffer(4096);
+    const ssize_t size = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+    if (size <= 0 || static_cast<size_t>(size) >= buffer.size())
+        return false;
+    target.assign(buffer.data(), static_cast<size_t>(size));
+    if (target.front() != '/')
+        target = (folderPath == "/" ? "" : folderPath) + "/" + target;
+    return true;
+}
+
+// The judgement of an existing entry that is not a link: a regular file, and in a folder others
+// write the user's own with no second name (a hard link others made to it would carry the
+// writes elsewhere, or read them out).
+OwnFileFailure judgeEntry(const struct stat& info, bool shared, const std::string& path)
+{
+    if (shared && (info.st_uid != ::geteuid() || info.st_nlink != 1))
+        return refusal(OwnFileRefusal::NotOwn, path,
+                       "not this user's own file, in a folder others can write");
+    if (!S_ISREG(info.st_mode))
+        return refusal(OwnFileRefusal::NotAFile, path, "not a regular file");
+    return {};
+}
+
+// A link, judged before it is followed: never where others write, and only one of the user's own.
+OwnFileFailure judgeLink(int folder, const std::string& name, bool shared, const std::string& path)
+{
+    if (shared)
+        return refusal(OwnFileRefusal::NotOwn, path, "a link, in a folder others can write");
+    struct stat link {};
+    if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+        return systemFailure(errno, path);
+    if (link.st_uid != ::geteuid())
+        return refusal(OwnFileRefusal::NotOwn, path, "a link of another user");
+    return {};
+}
+
+bool clearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+void pause(std::chrono::milliseconds length)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
+    timespec wait{static_cast<time_t>(seconds.count()),
+                  static_cast<long>((length - seconds).count() * 1000000)};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+bool othersCanWrite(const struct stat& folder)
+{
+    return folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+OwnFileResult openOwnFile(const std::string& path, int flags, mode_t mode)
+{
+    OwnFileResult result;
+    if (path.empty()) {
+        result.failure = systemFailure(ENOENT, path);
+        return result;
+    }
+    OwnFileCalls& calls = *ownFileCalls();
+    const bool create = (flags & O_CREAT) != 0;
+    const bool exclusive = create && (flags & O_EXCL) != 0;
+    const bool empty = (flags & O_TRUNC) != 0;
+    // Non-blocking so that a pipe without a reader answers at once instead of hanging the open;
+    // emptying waits until the file has passed.
+    const int base = (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW | O_NONBLOCK |
+                     O_NOCTTY | O_CLOEXEC;
+
+    std::string current = path;
+    int linksFollowed = 0;
+    for (int race = 0; race < kMostRaces; ++race) {
+        const PathParts parts = splitOwnPath(current);
+        if (parts.name.empty() || parts.name == "." || parts.name == "..") {
+            result.failure = refusal(OwnFileRefusal::NotAFile, current, "a folder");
+            return result;
+        }
+        HeldFolder folder = holdFolder(parts.folder);
+        if (!folder.fd.valid()) {
+            result.failure = folder.failure;
+            return result;
+        }
+
+        // A new file is made only where nothing has the name, links included.
+        if (create) {
+            const int fd = calls.openat(folder.fd.get(), parts.name.c_str(),
+                                        base | O_CREAT | O_EXCL, mode);
+            if (fd >= 0) {
+                result.fd.reset(fd);
+                result.created = true;
+            } else if (errno != EEXIST || exclusive) {
+                result.failure = systemFailure(errno, current);
+                return result;
+            }
+        }
+        if (!result.fd.valid()) {
+            const int fd = calls.openat(folder.fd.get(), parts.name.c_str(), base, 0);
+            if (fd < 0) {
+                const int error = errno;
+                if (error == ENOENT && create)
+                    continue;  // gone since the exclusive try: try making it again
+                if (error == ELOOP) {
+                    // The name is a link (or became one): judged, then its target by the rules
+                    // of the target's own folder.
+                    std::string target;
+                    result.failure = judgeLink(folder.fd.get(), parts.name, folder.shared, current);
+                    if (result.failure.refusal != OwnFileRefusal::None)
+                        return result;
+                    if (++linksFollowed > kMostLinksFollowed) {
+                        result.failure = systemFailure(ELOOP, path);
+                        return result;
+                    }
+                    if (!linkTarget(folder.fd.get(), parts.folder, parts.name, target))
+                        continue;  // no link any more: look again
+                    current = target;
+                    race = -1;
+                    continue;
+                }
+                // A pipe without a reader is a path that can't be written.
+                result.failure = error == ENXIO
+                                     ? refusal(OwnFileRefusal::NotAFile, current, "a pipe without a reader")
+                                     : systemFailure(error, current);
+                return result;
+            }
+            result.fd.reset(fd);
+        }
+
+        if (::fstat(result.fd.get(), &result.info) != 0) {
+            result.failure = systemFailure(errno, current);
+            result.fd.reset();
+            return result;
+        }
+        result.failure = judgeEntry(result.info, folder.shared, current);
+        if (result.failure.refusal != OwnFileRefusal::None) {
+            if (result.created)
+                ::unlinkat(folder.fd.get(), parts.name.c_str(), 0);
+            result.fd.reset();
+            return result;
+        }
+        if (!clearNonBlocking(result.fd.get()) ||
+            (empty && !result.created && result.info.st_size != 0 &&
+             ::ftruncate(result.fd.get(), 0) != 0)) {
+            result.failure = systemFailure(errno, current);
+            result.fd.reset();
+            return result;
+        }
+        if (empty)
+            result.info.st_size = 0;
+        return result;
+    }
+    result.failure = systemFailure(EAGAIN, path);
+    return result;
+}
+
+OwnName resolveOwnName(const std::string& path)
+{
+    OwnName result;
+    if (path.empty()) {
+        result.failure = systemFailure(ENOENT, path);
+        return result;
+    }
+    std::string current = path;
+    for (int linksFollowed = 0; linksFollowed <= kMostLinksFollowed; ++linksFollowed) {
+        const PathParts parts = splitOwnPath(current);
+        if (parts.name.empty() || parts.name == "." || parts.name == "..") {
+            result.failure = refusal(OwnFileRefusal::NotAFile, current, "a folder");
+            return result;
+        }
+        HeldFolder folder = holdFolder(parts.folder);
+        if (!folder.fd.valid()) {
+            result.failure = folder.failure;
+            return result;
+        }
+        struct stat entry {};
+        if (::fstatat(folder.fd.get(), parts.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                result.failure = systemFailure(errno, current);
+                return result;
+            }
+            result.path = current;
+            result.sharedFolder = folder.shared;
+            return result;
+        }
+        if (S_ISLNK(entry.st_mode)) {
+            result.failure = judgeLink(folder.fd.get(), parts.name, folder.shared, current);
+            if (result.failure.refusal != OwnFileRefusal::None)
+                return result;
+            std::string target;
+            if (!linkTarget(folder.fd.get(), parts.folder, parts.name, target)) {
+                result.failure = systemFailure(errno ? errno : EINVAL, current);
+                return result;
+            }
+            current = target;
+            continue;
+        }
+        result.failure = judgeEntry(entry, folder.shared, current);
+        if (result.failure.refusal != OwnFileRefusal::None)
+            return result;
+        result.path = current;
+        result.exists = true;
+        result.sharedFolder = folder.shared;
+        return result;
+    }
+    result.failure = systemFailure(ELOOP, path);
+    return result;
+}
+
+bool lockOwnFile(int fd, std::chrono::milliseconds limit)
+{
+    // Polled rather than waited for: a blocking flock would wait as long as its holder likes,
+    // and the holder may be anyone who can open the file.
+    constexpr std::chrono::milliseconds kPoll{10};
+    OwnFileCalls& calls = *ownFileCalls();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        pause(std::min(kPoll, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                  std::chrono::milliseconds{1}));
+    }
+}
+
+int OwnFileCalls::openat(int folder, const char* name, int flags, mode_t mode)
+{
+    return ::openat(folder, name, flags, mode);
+}
+
+int OwnFileCalls::flock(int fd, int operation)
+{
+    return ::flock(fd, operation);
+}
+
+std::unique_ptr<OwnFileCalls> setOwnFileCalls(std::unique_ptr<OwnFileCalls> calls)
+{
+    if (!calls)
+        calls = std::make_unique<OwnFileCalls>();
+    ownFileCalls().swap(calls);
+    return calls;
+}
+
+}  // namespace vb
