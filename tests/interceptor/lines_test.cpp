@@ -15,6 +15,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/format.h"
 #include "tests/interceptor/client_fixture.h"
+#include "tests/support/foreign_files.h"
 
 namespace {
 
@@ -511,5 +512,53 @@ TEST_F(ClientLines, FilesTheHostOpensUnderTheClientsOldNumbersAreLeftAlone)
     EXPECT_EQ(readFile(path("capture.rtf")),
               kRtfHeader + std::string(kStartLine) + "\\par\r\n[bulwshow32]  before\r\n\\par\r\n");
 }
+
+// ---- The capture file and the ring where others can write ----
+
+class ClientFilesPlanted : public ClientTest,
+                           public testing::WithParamInterface<testsupport::PlantCase> {};
+
+TEST_P(ClientFilesPlanted, CaptureAndRingReachOnlyWhatTheFoldersRulesAllow)
+{
+    const testsupport::PlantCase& row = GetParam();
+    if (row.needsRoot && !testsupport::canPlantForeignFiles())
+        GTEST_SKIP() << "giving files to another user needs root";
+    {
+        SCOPED_TRACE("capture file");
+        testsupport::PlantedScene scene(row, "capture.rtf");
+        int32_t raised = 0;
+        try {
+            bwRTFOPEN(scene.target().string(), 0);
+            bwRTFCAPTURE(1);
+            bwMESSAGE("captured");
+        } catch (const vb::RuntimeError& error) {
+            raised = error.number();
+        }
+        bwRTFCLOSE();
+        // Refused, appending fails to the caller as a path that can't be written does.
+        EXPECT_EQ(raised, row.reaches ? 0 : 75);
+        EXPECT_EQ(scene.victimUntouched(), !row.reaches) << scene.victimBytes();
+        if (!row.reaches) {
+            EXPECT_TRUE(scene.plantedUntouched());
+        }
+    }
+    {
+        SCOPED_TRACE("ring");
+        testsupport::PlantedScene scene(row, "circ0001.log");
+        bwSTART();
+        bwOPTION(26, scene.target().string());
+        bwOPTION(27, 1);
+        bwMESSAGE("ringed");
+        bwOPTION(27, 0);
+        bulwark::closeClientFiles();
+        EXPECT_EQ(scene.victimUntouched(), !row.reaches) << scene.victimBytes();
+        if (!row.reaches) {
+            EXPECT_TRUE(scene.plantedUntouched());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, ClientFilesPlanted, testing::ValuesIn(testsupport::plantCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

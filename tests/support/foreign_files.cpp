@@ -192,4 +192,9 @@ void PrintTo(const PlantCase& row, std::ostream* out)
     *out << row.name;
 }
 
+void PrintTo(const FolderKind& folder, std::ostream* out)
+{
+    *out << folder.name;
+}
+
 }  // namespace testsupport

@@ -121,7 +121,8 @@ private:
     std::filesystem::path m_target;
 };
 
-// Writes the row's name into a test's name.
+// Writes the row's or the folder's name into a failing test's message.
 void PrintTo(const PlantCase& row, std::ostream* out);
+void PrintTo(const FolderKind& folder, std::ostream* out);
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/printer.h"
 #include "tests/support/failing_pdf_calls.h"
+#include "tests/support/foreign_files.h"
 #include "tests/support/runtime_error_of.h"
 #include "tests/support/ui_fixture.h"
 
@@ -497,6 +499,33 @@ TEST_P(PdfOutputTest, AFixedFileIsKeptAsItWasWhenTheNewDocumentCannotBeWritten)
         EXPECT_EQ(entriesOf(folder.path()), QStringList{"report.pdf"});
     }
     ui::setPrinterBackend(std::move(previous));
+}
+
+TEST_P(PdfOutputTest, AFixedPdfFileNeverReplacesAnotherUsersFileWhereOthersWrite)
+{
+    if (!testsupport::canPlantForeignFiles())
+        GTEST_SKIP() << "giving files to another user needs root";
+    testsupport::TempFolder root("bulwark-pdf");
+    const std::filesystem::path shared = root.path() / "shared";
+    testsupport::makeFolder(shared, 01777);
+    const std::filesystem::path victim = root.path() / "victim.pdf";
+    testsupport::writeBytes(victim, "the user's own report");
+    testsupport::plantForeignLink(shared / "linked.pdf", victim);
+    testsupport::plantForeignFile(shared / "theirs.pdf", "their report", 0644);
+
+    for (const char* name : {"linked.pdf", "theirs.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = shared / name;
+        auto previous = ui::setPrinterBackend(ui::pdfPrinter(file.string()));
+        Printer().Print("finished");
+        EXPECT_NE(testsupport::errorOf([] { Printer().EndDoc(); }), 0);
+        ui::setPrinterBackend(std::move(previous));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(shared / "linked.pdf"));
+    EXPECT_EQ(testsupport::readBytes(victim), "the user's own report");
+    EXPECT_EQ(testsupport::readBytes(shared / "theirs.pdf"), "their report");
+    EXPECT_EQ(entriesOf(QString::fromStdString(shared.string())),
+              (QStringList{"linked.pdf", "theirs.pdf"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, PdfOutputTest, ::testing::Values(true, false),
