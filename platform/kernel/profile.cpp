@@ -411,7 +411,8 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (!vb::lockOwnFile(lock.fd.get(), std::max(left, std::chrono::milliseconds{0}))) {
-                m_state = State::Refused;
+                // Held beyond the wait fails the write; a file system without locks does not.
+                m_state = errno == EWOULDBLOCK ? State::Refused : State::Unavailable;
                 return;
             }
             struct stat named {};

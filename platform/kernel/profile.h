@@ -11,7 +11,9 @@
 // - a write keeps every other byte of the file, writes its lines in the file's own line ending
 //   (CR LF for a new file) and replaces the file in one rename, so a failed or interrupted write
 //   leaves the old file whole; writes to one file from several processes take turns, so none
-//   loses another's change.
+//   loses another's change, but none waits more than a second for its turn;
+// - a write goes where platform/runtime/own_file.h lets the suite's own files go: in a folder
+//   others can write never through a link nor onto another user's file.
 
 #include <cstdint>
 #include <memory>

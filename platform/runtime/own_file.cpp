@@ -29,7 +29,7 @@ OwnFileFailure systemFailure(int error, const std::string& path)
     return {OwnFileRefusal::System, error, path + ": " + std::strerror(error)};
 }
 
-OwnFileFailure refusal(OwnFileRefusal kind, const std::string& path, std::string_view why)
+OwnFileFailure refusedAs(OwnFileRefusal kind, const std::string& path, std::string_view why)
 {
     return {kind, EACCES, path + ": " + std::string(why)};
 }
@@ -89,10 +89,10 @@ bool linkTarget(int folder, const std::string& folderPath, const std::string& na
 OwnFileFailure judgeEntry(const struct stat& info, bool shared, const std::string& path)
 {
     if (shared && (info.st_uid != ::geteuid() || info.st_nlink != 1))
-        return refusal(OwnFileRefusal::NotOwn, path,
+        return refusedAs(OwnFileRefusal::NotOwn, path,
                        "not this user's own file, in a folder others can write");
     if (!S_ISREG(info.st_mode))
-        return refusal(OwnFileRefusal::NotAFile, path, "not a regular file");
+        return refusedAs(OwnFileRefusal::NotAFile, path, "not a regular file");
     return {};
 }
 
@@ -100,12 +100,12 @@ OwnFileFailure judgeEntry(const struct stat& info, bool shared, const std::strin
 OwnFileFailure judgeLink(int folder, const std::string& name, bool shared, const std::string& path)
 {
     if (shared)
-        return refusal(OwnFileRefusal::NotOwn, path, "a link, in a folder others can write");
+        return refusedAs(OwnFileRefusal::NotOwn, path, "a link, in a folder others can write");
     struct stat link {};
     if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
         return systemFailure(errno, path);
     if (link.st_uid != ::geteuid())
-        return refusal(OwnFileRefusal::NotOwn, path, "a link of another user");
+        return refusedAs(OwnFileRefusal::NotOwn, path, "a link of another user");
     return {};
 }
 
@@ -115,7 +115,7 @@ bool clearNonBlocking(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-void pause(std::chrono::milliseconds length)
+void sleepFor(std::chrono::milliseconds length)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(length);
     timespec wait{static_cast<time_t>(seconds.count()),
@@ -152,7 +152,7 @@ OwnFileResult openOwnFile(const std::string& path, int flags, mode_t mode)
     for (int race = 0; race < kMostRaces; ++race) {
         const PathParts parts = splitOwnPath(current);
         if (parts.name.empty() || parts.name == "." || parts.name == "..") {
-            result.failure = refusal(OwnFileRefusal::NotAFile, current, "a folder");
+            result.failure = refusedAs(OwnFileRefusal::NotAFile, current, "a folder");
             return result;
         }
         HeldFolder folder = holdFolder(parts.folder);
@@ -198,7 +198,7 @@ OwnFileResult openOwnFile(const std::string& path, int flags, mode_t mode)
                 }
                 // A pipe without a reader is a path that can't be written.
                 result.failure = error == ENXIO
-                                     ? refusal(OwnFileRefusal::NotAFile, current, "a pipe without a reader")
+                                     ? refusedAs(OwnFileRefusal::NotAFile, current, "a pipe without a reader")
                                      : systemFailure(error, current);
                 return result;
             }
@@ -243,7 +243,7 @@ OwnName resolveOwnName(const std::string& path)
     for (int linksFollowed = 0; linksFollowed <= kMostLinksFollowed; ++linksFollowed) {
         const PathParts parts = splitOwnPath(current);
         if (parts.name.empty() || parts.name == "." || parts.name == "..") {
-            result.failure = refusal(OwnFileRefusal::NotAFile, current, "a folder");
+            result.failure = refusedAs(OwnFileRefusal::NotAFile, current, "a folder");
             return result;
         }
         HeldFolder folder = holdFolder(parts.folder);
@@ -298,9 +298,11 @@ bool lockOwnFile(int fd, std::chrono::milliseconds limit)
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
             return false;
-        pause(std::min(kPoll, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+        }
+        sleepFor(std::min(kPoll, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                                   std::chrono::milliseconds{1}));
     }
 }

@@ -104,8 +104,9 @@ bool othersCanWrite(const struct stat& folder);
 // How long a write waits for another process's lock on one of its files before it fails.
 inline constexpr std::chrono::milliseconds kOwnFileLockWait{1000};
 
-// Takes an exclusive flock on fd, trying again until limit has passed; false when another
-// holder kept it all that time. Never blocks beyond the limit, whoever holds the lock.
+// Takes an exclusive flock on fd, trying again until limit has passed. Never blocks beyond the
+// limit, whoever holds the lock. False with errno EWOULDBLOCK when another holder kept it all
+// that time; with another errno when the file system takes no such lock.
 bool lockOwnFile(int fd, std::chrono::milliseconds limit = kOwnFileLockWait);
 
 // ---- The system calls that can be made to fail or to wait, a seam for tests ----

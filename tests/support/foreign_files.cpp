@@ -28,14 +28,14 @@ void makeFolder(const std::filesystem::path& path, mode_t mode)
         throw std::runtime_error("cannot set the mode of " + path.string());
 }
 
-void writeBytes(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     if (::chmod(path.c_str(), mode) != 0)
         throw std::runtime_error("cannot set the mode of " + path.string());
 }
 
-std::string readBytes(const std::filesystem::path& path)
+std::string readFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -50,7 +50,7 @@ void plantForeignLink(const std::filesystem::path& path, const std::filesystem::
 
 void plantForeignFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
 {
-    writeBytes(path, bytes, mode);
+    writeFileBytes(path, bytes, mode);
     if (::chown(path.c_str(), kOtherUser, kOtherGroup) != 0 || ::chmod(path.c_str(), mode) != 0)
         throw std::runtime_error("cannot give " + path.string() + " away");
 }
@@ -66,7 +66,7 @@ LockHolder::LockHolder(const std::filesystem::path& file, bool asOtherUser,
     if (asOtherUser) {
         // The file is the other user's; who holds the lock on it makes no difference to flock.
         if (!std::filesystem::exists(file))
-            writeBytes(file, "", 0644);
+            writeFileBytes(file, "", 0644);
         if (::chown(name.c_str(), kOtherUser, kOtherGroup) != 0)
             throw std::runtime_error("cannot give " + name + " away");
     }
@@ -155,7 +155,7 @@ PlantedScene::PlantedScene(const PlantCase& row, std::string_view name)
       m_target(m_folder / std::string(name))
 {
     makeFolder(m_folder, row.folder.mode);
-    writeBytes(m_victim, kVictimBytes, 0600);
+    writeFileBytes(m_victim, kVictimBytes, 0600);
     switch (row.planted) {
     case Planted::ForeignLinkToVictim: plantForeignLink(m_target, m_victim); break;
     case Planted::ForeignFile: plantForeignFile(m_target, kForeignBytes, 0666); break;
@@ -165,12 +165,12 @@ PlantedScene::PlantedScene(const PlantCase& row, std::string_view name)
 
 bool PlantedScene::victimUntouched() const
 {
-    return readBytes(m_victim) == kVictimBytes;
+    return readFileBytes(m_victim) == kVictimBytes;
 }
 
 bool PlantedScene::foreignFileUntouched() const
 {
-    return m_planted != Planted::ForeignFile || readBytes(m_target) == kForeignBytes;
+    return m_planted != Planted::ForeignFile || readFileBytes(m_target) == kForeignBytes;
 }
 
 bool PlantedScene::plantedUntouched() const
@@ -184,7 +184,7 @@ bool PlantedScene::plantedUntouched() const
 
 std::string PlantedScene::victimBytes() const
 {
-    return readBytes(m_victim);
+    return readFileBytes(m_victim);
 }
 
 void PrintTo(const PlantCase& row, std::ostream* out)

@@ -38,10 +38,10 @@ inline constexpr FolderKind kPrivateFolder{"Private0700", 0700, false};
 void makeFolder(const std::filesystem::path& path, mode_t mode);
 
 // Creates (or replaces) a file with exactly these bytes and this mode.
-void writeBytes(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
 
 // The bytes of a file; empty when it cannot be read.
-std::string readBytes(const std::filesystem::path& path);
+std::string readFileBytes(const std::filesystem::path& path);
 
 // A symbolic link at path to target, owned by the other user.
 void plantForeignLink(const std::filesystem::path& path, const std::filesystem::path& target);

@@ -69,33 +69,33 @@ TEST_P(ProfileFolders, AWriteLeavesOnlyTheFileBehind)
 {
     ASSERT_TRUE(win::WritePrivateProfileString("s", "k", "1", file("tool.ini")));
     ASSERT_TRUE(win::WritePrivateProfileString("s", "k", "2", file("tool.ini")));
-    EXPECT_EQ(testsupport::readBytes(file("tool.ini")), "[s]\r\nk=2\r\n");
+    EXPECT_EQ(testsupport::readFileBytes(file("tool.ini")), "[s]\r\nk=2\r\n");
     EXPECT_EQ(namesIn(m_folder), std::set<std::string>{"tool.ini"});
 }
 
 TEST_P(ProfileFolders, ALockHeldByAnotherProcessFailsTheWriteWithinTwoSeconds)
 {
-    testsupport::writeBytes(file("tool.ini"), "[s]\r\nk=1\r\n", 0600);
+    testsupport::writeFileBytes(file("tool.ini"), "[s]\r\nk=1\r\n", 0600);
     testsupport::LockHolder holder(file(".tool.ini.lock"));
     ASSERT_TRUE(holder.holding());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(win::WritePrivateProfileString("s", "k", "2", file("tool.ini")));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_EQ(testsupport::readBytes(file("tool.ini")), "[s]\r\nk=1\r\n");
+    EXPECT_EQ(testsupport::readFileBytes(file("tool.ini")), "[s]\r\nk=1\r\n");
 }
 
 TEST_P(ProfileFolders, ALockFileOfAnotherUserFailsTheWriteAtOnceWhereOthersWrite)
 {
     if (!testsupport::canPlantForeignFiles())
         GTEST_SKIP() << "a lock of another user needs root";
-    testsupport::writeBytes(file("tool.ini"), "[s]\r\nk=1\r\n", 0600);
+    testsupport::writeFileBytes(file("tool.ini"), "[s]\r\nk=1\r\n", 0600);
     testsupport::LockHolder holder(file(".tool.ini.lock"), true);
     ASSERT_TRUE(holder.holding());
     const auto start = std::chrono::steady_clock::now();
     const bool written = win::WritePrivateProfileString("s", "k", "2", file("tool.ini"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_FALSE(written);
-    EXPECT_EQ(testsupport::readBytes(file("tool.ini")), "[s]\r\nk=1\r\n");
+    EXPECT_EQ(testsupport::readFileBytes(file("tool.ini")), "[s]\r\nk=1\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, ProfileFolders,

@@ -102,7 +102,7 @@ TEST_P(OwnFileFolders, ANewFileIsMadeWithTheModeAskedAndAnOwnFileIsWrittenAgain)
     const fs::path log = folder() / "new.log";
     ASSERT_TRUE(appendOwn(log, "one\n"));
     ASSERT_TRUE(appendOwn(log, "two\n"));
-    EXPECT_EQ(testsupport::readBytes(log), "one\ntwo\n");
+    EXPECT_EQ(testsupport::readFileBytes(log), "one\ntwo\n");
     vb::OwnFileResult again = vb::openOwnFile(log.string(), O_WRONLY | O_CREAT | O_TRUNC);
     ASSERT_TRUE(again.ok()) << again.failure.reason;
     EXPECT_FALSE(again.created);
@@ -129,11 +129,11 @@ TEST_P(OwnFileFolders, AFifoWithoutAReaderFailsAtOnceAsAPathThatCannotBeWritten)
 TEST_P(OwnFileFolders, AFileWithASecondNameIsWrittenOnlyWhereNoOtherUserWrites)
 {
     const fs::path original = m_root.path() / "original.log";
-    testsupport::writeBytes(original, "mine\n");
+    testsupport::writeFileBytes(original, "mine\n");
     const fs::path second = folder() / "second.log";
     fs::create_hard_link(original, second);
     EXPECT_EQ(appendOwn(second, "more\n"), !GetParam().shared);
-    EXPECT_EQ(testsupport::readBytes(original), GetParam().shared ? "mine\n" : "mine\nmore\n");
+    EXPECT_EQ(testsupport::readFileBytes(original), GetParam().shared ? "mine\n" : "mine\nmore\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnFile, OwnFileFolders,
@@ -150,10 +150,10 @@ TEST(OwnFile, AFolderOwnedByAnotherUserCountsAsShared)
     testsupport::makeFolder(theirs, 0755);
     ASSERT_EQ(::chown(theirs.c_str(), testsupport::kOtherUser, testsupport::kOtherGroup), 0);
     const fs::path victim = root.path() / "victim.log";
-    testsupport::writeBytes(victim, "mine\n");
+    testsupport::writeFileBytes(victim, "mine\n");
     fs::create_symlink(victim, theirs / "own.log");
     EXPECT_FALSE(appendOwn(theirs / "own.log", "record\n"));
-    EXPECT_EQ(testsupport::readBytes(victim), "mine\n");
+    EXPECT_EQ(testsupport::readFileBytes(victim), "mine\n");
 }
 
 TEST(OwnFile, AChainOfOwnLinksIsJudgedAtEachFolder)
@@ -163,16 +163,16 @@ TEST(OwnFile, AChainOfOwnLinksIsJudgedAtEachFolder)
     const fs::path shared = root.path() / "shared";
     testsupport::makeFolder(shared, 01777);
     const fs::path victim = root.path() / "victim.log";
-    testsupport::writeBytes(victim, "mine\n");
+    testsupport::writeFileBytes(victim, "mine\n");
     fs::create_symlink(victim, shared / "next.log");
     fs::create_symlink(shared / "next.log", root.path() / "first.log");
     EXPECT_FALSE(appendOwn(root.path() / "first.log", "record\n"));
-    EXPECT_EQ(testsupport::readBytes(victim), "mine\n");
+    EXPECT_EQ(testsupport::readFileBytes(victim), "mine\n");
 
     // Into a shared folder to a name that is free, the file is made there.
     fs::create_symlink(shared / "free.log", root.path() / "dangling.log");
     EXPECT_TRUE(appendOwn(root.path() / "dangling.log", "record\n"));
-    EXPECT_EQ(testsupport::readBytes(shared / "free.log"), "record\n");
+    EXPECT_EQ(testsupport::readFileBytes(shared / "free.log"), "record\n");
 }
 
 TEST(OwnFile, ANameResolvesThroughOwnLinksOnlyInPrivateFolders)
@@ -181,7 +181,7 @@ TEST(OwnFile, ANameResolvesThroughOwnLinksOnlyInPrivateFolders)
     const fs::path shared = root.path() / "shared";
     testsupport::makeFolder(shared, 02775);
     const fs::path real = root.path() / "real.ini";
-    testsupport::writeBytes(real, "[s]\n");
+    testsupport::writeFileBytes(real, "[s]\n");
     fs::create_symlink(real, root.path() / "link.ini");
     fs::create_symlink(real, shared / "link.ini");
 
@@ -257,10 +257,10 @@ TEST(OwnFile, ALinkSlippedInDuringTheOpenIsNotFollowedWhereOthersWrite)
     const fs::path shared = root.path() / "shared";
     testsupport::makeFolder(shared, 01777);
     const fs::path victim = root.path() / "victim.log";
-    testsupport::writeBytes(victim, "mine\n");
+    testsupport::writeFileBytes(victim, "mine\n");
     OwnCallsScope calls(std::make_unique<OwnSwappingCalls>(victim));
     EXPECT_FALSE(appendOwn(shared / "race.log", "record\n"));
-    EXPECT_EQ(testsupport::readBytes(victim), "mine\n");
+    EXPECT_EQ(testsupport::readFileBytes(victim), "mine\n");
 }
 
 // A lock nobody ever grants: the wait ends by the clock, and it asked more than once.

@@ -509,7 +509,7 @@ TEST_P(PdfOutputTest, AFixedPdfFileNeverReplacesAnotherUsersFileWhereOthersWrite
     const std::filesystem::path shared = root.path() / "shared";
     testsupport::makeFolder(shared, 01777);
     const std::filesystem::path victim = root.path() / "victim.pdf";
-    testsupport::writeBytes(victim, "the user's own report");
+    testsupport::writeFileBytes(victim, "the user's own report");
     testsupport::plantForeignLink(shared / "linked.pdf", victim);
     testsupport::plantForeignFile(shared / "theirs.pdf", "their report", 0644);
 
@@ -522,8 +522,8 @@ TEST_P(PdfOutputTest, AFixedPdfFileNeverReplacesAnotherUsersFileWhereOthersWrite
         ui::setPrinterBackend(std::move(previous));
     }
     EXPECT_TRUE(std::filesystem::is_symlink(shared / "linked.pdf"));
-    EXPECT_EQ(testsupport::readBytes(victim), "the user's own report");
-    EXPECT_EQ(testsupport::readBytes(shared / "theirs.pdf"), "their report");
+    EXPECT_EQ(testsupport::readFileBytes(victim), "the user's own report");
+    EXPECT_EQ(testsupport::readFileBytes(shared / "theirs.pdf"), "their report");
     EXPECT_EQ(entriesOf(QString::fromStdString(shared.string())),
               (QStringList{"linked.pdf", "theirs.pdf"}));
 }
