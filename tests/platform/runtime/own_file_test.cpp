@@ -141,6 +141,22 @@ INSTANTIATE_TEST_SUITE_P(OwnFile, OwnFileFolders,
                                          testsupport::kPrivateFolder),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OwnFile, AnOwnFileInAFolderTheUserMayNotWriteIsStillWritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "a folder's write bits do not bind the superuser";
+    testsupport::TempFolder root("bulwark-own");
+    const fs::path closed = root.path() / "closed";
+    testsupport::makeFolder(closed, 0700);
+    testsupport::writeFileBytes(closed / "kept.log", "one\n");
+    ASSERT_EQ(::chmod(closed.c_str(), 0500), 0);
+    EXPECT_TRUE(appendOwn(closed / "kept.log", "two\n"));
+    vb::OwnFileResult missing = vb::openOwnFile((closed / "new.log").string(), O_WRONLY | O_CREAT);
+    EXPECT_EQ(missing.failure.error, EACCES) << missing.failure.reason;
+    ::chmod(closed.c_str(), 0700);
+    EXPECT_EQ(testsupport::readFileBytes(closed / "kept.log"), "one\ntwo\n");
+}
+
 TEST(OwnFile, AFolderOwnedByAnotherUserCountsAsShared)
 {
     if (!testsupport::canPlantForeignFiles())
