@@ -384,8 +384,9 @@ std::string folderOf(const std::string& path)
 
 // Holds other processes' writes of one file off from the read to the rename. The file itself
 // can't carry the lock, since the rename puts a new inode in its place, so the lock is taken
-// on a file beside it. The holder removes that file before letting go; whoever then wakes up
-// holding the removed one tries again on a new one, so the folder keeps no lock files behind.
+// on a file beside it. The last holder removes that file before letting go (one that others
+// wait on is left to them); whoever then wakes up holding a removed one tries again on a new
+// one, so the folder keeps no lock files behind.
 // Where none can be made (a folder we may read but not write, something else of that name in a
 // private folder) only this process's writes are kept apart, and the write goes on. A lock that
 // another process keeps beyond the wait, or a lock file planted by another user where others
@@ -427,7 +428,8 @@ public:
 
     ~ProcessWriteLock()
     {
-        if (m_fd.valid())
+        // The last one out removes the file; one that others wait on is handed over as it is.
+        if (m_fd.valid() && !vb::othersWaitFor(m_fd.get()))
             ::unlink(m_path.c_str());
     }
     ProcessWriteLock(const ProcessWriteLock&) = delete;

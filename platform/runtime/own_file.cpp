@@ -5,7 +5,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <vector>
 
 namespace vb {
@@ -122,6 +124,20 @@ void sleepFor(std::chrono::milliseconds length)
                   static_cast<long>((length - seconds).count() * 1000000)};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+}
+
+// A waiter says that it waits by a shared record lock on one byte of the file, which flock
+// leaves alone and which goes with the waiter's descriptor, however it ends.
+constexpr off_t kWaitingByte = 0;
+
+bool markWaiting(int fd, short type)
+{
+    struct flock mark {};
+    mark.l_type = type;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = kWaitingByte;
+    mark.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &mark) == 0;
 }
 
 }  // namespace
@@ -285,25 +301,62 @@ OwnName resolveOwnName(const std::string& path)
     return result;
 }
 
+bool othersWaitFor(int fd)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kWaitingByte;
+    probe.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 bool lockOwnFile(int fd, std::chrono::milliseconds limit)
 {
     // Polled rather than waited for: a blocking flock would wait as long as its holder likes,
-    // and the holder may be anyone who can open the file.
+    // and the holder may be anyone who can open the file. Between polls the file is watched, so
+    // that a holder letting go (closing or removing the file) is seen at once: a writer that
+    // only looked every few milliseconds would lose every turn to one that writes on and on.
     constexpr std::chrono::milliseconds kPoll{10};
     OwnFileCalls& calls = *ownFileCalls();
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    OwnFd watch;
+    bool announced = false;
     for (;;) {
-        if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (announced)
+                markWaiting(fd, F_UNLCK);
             return true;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
+        if (!announced)
+            announced = markWaiting(fd, F_RDLCK);
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             errno = EWOULDBLOCK;
             return false;
         }
-        sleepFor(std::min(kPoll, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                  std::chrono::milliseconds{1}));
+        if (!watch.valid()) {
+            watch.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            if (watch.valid() &&
+                ::inotify_add_watch(watch.get(), self.c_str(),
+                                    IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB | IN_DELETE_SELF) < 0)
+                watch.reset();
+        }
+        const auto wait = std::min(kPoll, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              deadline - now) + std::chrono::milliseconds{1});
+        if (!watch.valid()) {
+            sleepFor(wait);
+            continue;
+        }
+        pollfd events{watch.get(), POLLIN, 0};
+        if (::poll(&events, 1, static_cast<int>(wait.count())) > 0) {
+            char drained[4096];
+            while (::read(watch.get(), drained, sizeof drained) > 0) {
+            }
+        }
     }
 }
 

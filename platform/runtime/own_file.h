@@ -109,6 +109,11 @@ inline constexpr std::chrono::milliseconds kOwnFileLockWait{1000};
 // that time; with another errno when the file system takes no such lock.
 bool lockOwnFile(int fd, std::chrono::milliseconds limit = kOwnFileLockWait);
 
+// Whether another process waits in lockOwnFile for the lock on the file fd stands for. A holder
+// that removes its lock file on leaving keeps it while someone waits, so that the waiter takes
+// the turn on that file instead of racing the holder's next write for a new one.
+bool othersWaitFor(int fd);
+
 // ---- The system calls that can be made to fail or to wait, a seam for tests ----
 
 // Each call does what its POSIX namesake does; a test overrides the one it makes misbehave.
