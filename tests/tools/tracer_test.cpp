@@ -27,6 +27,7 @@
 #include "platform/ui/screen.h"
 #include "print/print_forms.h"
 #include "print/frmprint.h"
+#include "tests/support/menu_look.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/traceframe/eventlines.h"
 #include "tools/tracer/frmmain.h"
@@ -139,6 +140,26 @@ TEST_F(TracerTest, TheMenusCarryTheirCaptionsShortcutsAndHiddenItems)
     ASSERT_EQ(help->requests.size(), 1u);
     EXPECT_EQ(help->requests[0].command, ui::HELP_CONTEXT);
     EXPECT_EQ(help->requests[0].data, 500);
+}
+
+// The File menu's lines (under Open, above the recent files once there are any, above Exit) and
+// the Help menu's are plain separators, drawn with nothing at their left.
+TEST_F(TracerTest, TheMenusSeparatorsAreDrawnAsPlainLines)
+{
+    frmMain& main = start();
+    runProgram(main, toolstest::kTapee, {"exit", "0"});
+    ASSERT_TRUE(main.mnuRecentFiles[0]->isVisible());
+    for (ui::Menu* title : {main.mnuFile, main.mnuHelp}) {
+        int lines = 0;
+        for (QAction* action : title->menu()->actions()) {
+            auto* item = dynamic_cast<ui::Menu*>(action);
+            if (item == nullptr || item->Caption() != "-" || !item->isVisible()) continue;
+            ++lines;
+            EXPECT_TRUE(testsupport::drawnAsPlainSeparator(*title->menu(), item))
+                << title->Name() << " " << item->Name();
+        }
+        EXPECT_EQ(lines, title == main.mnuFile ? 3 : 1) << title->Name();
+    }
 }
 
 TEST_F(TracerTest, OnlyExecsAndTheirEndsGiveProcessLines)
