@@ -31,8 +31,26 @@ function(bulwark_program target)
   set(kind window)
   if(ARG_CONSOLE)
     set(kind console)
+  else()
+    # The splash window shows bulwark.bmp from the program's folder.
+    add_dependencies(${target} splash_bitmap)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/pictures/bulwark.bmp
+              $<TARGET_FILE_DIR:${target}>/bulwark.bmp
+      VERBATIM)
   endif()
   set_property(GLOBAL APPEND PROPERTY BULWARK_PROGRAMS "${target}\t${kind}\t$<TARGET_FILE:${target}>")
+endfunction()
+
+# bulwark_pictures(TARGET PICTURE...): drawings of toolkit/pictures as resources of the target,
+# each read as ":/pictures/NAME" (SVG, shown through Qt's SVG image plugin).
+function(bulwark_pictures target)
+  set(files "")
+  foreach(picture IN LISTS ARGN)
+    list(APPEND files ${PROJECT_SOURCE_DIR}/toolkit/pictures/${picture})
+  endforeach()
+  qt_add_resources(${target} "${target}_pictures" PREFIX "/pictures"
+                   BASE ${PROJECT_SOURCE_DIR}/toolkit/pictures FILES ${files})
 endfunction()
 
 # Writes the list of programs that bulwark_program registered; called once, at the end of the
