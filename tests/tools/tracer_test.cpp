@@ -28,6 +28,7 @@
 #include "print/print_forms.h"
 #include "print/frmprint.h"
 #include "tests/support/menu_look.h"
+#include "tests/toolkit/tool_pictures.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/traceframe/eventlines.h"
 #include "tools/tracer/frmmain.h"
@@ -160,6 +161,16 @@ TEST_F(TracerTest, TheMenusSeparatorsAreDrawnAsPlainLines)
         }
         EXPECT_EQ(lines, title == main.mnuFile ? 3 : 1) << title->Name();
     }
+}
+
+// The window carries the tool's own icon, which its about box shows as its picture.
+TEST_F(TracerTest, TheWindowHasItsIconAndTheAboutBoxShowsIt)
+{
+    frmMain& main = start();
+    ASSERT_FALSE(main.windowIcon().isNull());
+    EXPECT_TRUE(toolkittest::somethingDrawn(main.windowIcon().pixmap(32).toImage()));
+    const QImage picture = toolkittest::aboutBoxPicture();
+    EXPECT_TRUE(toolkittest::somethingDrawn(picture)) << "the about box shows an empty picture";
 }
 
 TEST_F(TracerTest, OnlyExecsAndTheirEndsGiveProcessLines)
