@@ -120,12 +120,16 @@ TEST_P(FormOnTopOnXTest, OnTopAndBackTheFormKeepsItsPaintedXWindow)
     EXPECT_EQ(ask("top"), (std::vector<std::string>{"top", id, "1"}));
     EXPECT_TRUE(client->viewable(window));
     EXPECT_EQ(client->pixel(window, 10, 10), kTeal) << "on top, the window lost its picture";
-    if (windowManager) EXPECT_TRUE(stateAsked(window, 1)) << "the window manager heard of no \"above\"";
+    if (windowManager) {
+        EXPECT_TRUE(stateAsked(window, 1)) << "the window manager heard of no \"above\"";
+    }
 
     EXPECT_EQ(ask("notop"), (std::vector<std::string>{"notop", id, "0"}));
     EXPECT_TRUE(client->viewable(window));
     EXPECT_EQ(client->pixel(window, 10, 10), kTeal);
-    if (windowManager) EXPECT_TRUE(stateAsked(window, 0)) << "the window manager heard of no end of \"above\"";
+    if (windowManager) {
+        EXPECT_TRUE(stateAsked(window, 0)) << "the window manager heard of no end of \"above\"";
+    }
 
     program.write("quit\n");
 }
