@@ -17,6 +17,16 @@ function(bulwark_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# bulwark_splash_bitmap(TARGET): puts the splash window's bulwark.bmp beside the executable,
+# where the splash reads it from the program's folder.
+function(bulwark_splash_bitmap target)
+  add_dependencies(${target} splash_bitmap)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/pictures/bulwark.bmp
+            $<TARGET_FILE_DIR:${target}>/bulwark.bmp
+    VERBATIM)
+endfunction()
+
 # bulwark_program(TARGET [CONSOLE]): makes an executable one of the programs scripts/run can
 # build and start by name. CONSOLE marks a program that needs no display. The list is written to
 # programs.txt in the build folder, one "name<TAB>console|window<TAB>path" line per program.
@@ -31,8 +41,21 @@ function(bulwark_program target)
   set(kind window)
   if(ARG_CONSOLE)
     set(kind console)
+  else()
+    bulwark_splash_bitmap(${target})
   endif()
   set_property(GLOBAL APPEND PROPERTY BULWARK_PROGRAMS "${target}\t${kind}\t$<TARGET_FILE:${target}>")
+endfunction()
+
+# bulwark_pictures(TARGET PICTURE...): drawings of toolkit/pictures as resources of the target,
+# each read as ":/pictures/NAME" (SVG, shown through Qt's SVG image plugin).
+function(bulwark_pictures target)
+  set(files "")
+  foreach(picture IN LISTS ARGN)
+    list(APPEND files ${PROJECT_SOURCE_DIR}/toolkit/pictures/${picture})
+  endforeach()
+  qt_add_resources(${target} "${target}_pictures" PREFIX "/pictures"
+                   BASE ${PROJECT_SOURCE_DIR}/toolkit/pictures FILES ${files})
 endfunction()
 
 # Writes the list of programs that bulwark_program registered; called once, at the end of the

@@ -1,5 +1,7 @@
 #include "print/frmprintersetup.h"
 
+#include <QPixmap>
+
 #include "platform/runtime/app.h"
 #include "platform/runtime/trap.h"
 #include "platform/ui/fonts.h"
@@ -103,6 +105,9 @@ void frmPrinterSetup::createControls()
     Orientation[1] = new ui::PictureBox(this, "Orientation", 1);
     ui::Move(*Orientation[1], 390, 2100, 495, 480);
     for (ui::PictureBox* picture : Orientation) picture->setBorderStyle(0);
+    // The pages drawn into the dialog; a tool's InitOrientationPicture may put its own in.
+    Orientation[0]->setPicture(QPixmap(QStringLiteral(":/pictures/portrait.svg")));
+    Orientation[1]->setPicture(QPixmap(QStringLiteral(":/pictures/landscape.svg")));
 
     Command1 = new ui::CommandButton(this, "Command1");
     Command1->setCaption("OK");

@@ -934,8 +934,10 @@ std::string Menu::Caption() const { return m_caption; }
 void Menu::setCaption(const std::string& caption)
 {
     m_caption = caption;
-    setSeparator(caption == "-");
-    setText(qs(caption));
+    // Some styles draw a separator's text as a section heading; the original's "-" is a bare line.
+    const bool line = caption == "-";
+    setSeparator(line);
+    setText(line ? QString() : qs(caption));
     if (m_submenu != nullptr) m_submenu->setTitle(qs(caption));
 }
 

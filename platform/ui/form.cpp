@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -632,7 +633,21 @@ void Form::setTopMost(bool on)
 {
     if (m_topMost == on) return;
     m_topMost = on;
-    applyFrame();
+    QWindow* native = windowHandle();
+    if (native == nullptr) {
+        applyFrame();
+        return;
+    }
+    // New flags through QWidget would make Qt destroy the native window and make another: a new
+    // handle for the same form, unpainted until it is next exposed. The live window only needs
+    // the window manager's "above" state (on X11 Qt sends _NET_WM_STATE to the root for a mapped
+    // window and writes the property before mapping one); the widget's flags are kept in step
+    // so that later frame changes see the flag as set.
+    const auto withTopMost = [on](Qt::WindowFlags flags) {
+        return on ? flags | Qt::WindowStaysOnTopHint : flags & ~Qt::WindowStaysOnTopHint;
+    };
+    overrideWindowFlags(withTopMost(windowFlags()));
+    native->setFlags(withTopMost(native->flags()));
 }
 
 void Form::setPicture(const QPixmap& picture)

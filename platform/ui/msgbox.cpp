@@ -1,7 +1,9 @@
 #include "platform/ui/msgbox.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/app.h"
 #include "platform/runtime/trap.h"
@@ -80,6 +83,50 @@ protected:
 private:
     QMessageBox& m_box;
     const MessageBoxRequest& m_request;
+};
+
+// Qt places a box's buttons by the desktop's conventions (Retry and Ignore ahead of Abort, Cancel
+// first on some desktops); the original's boxes show them left to right in the order the style
+// names them. The row is put back into that order whenever Qt lays it out again (a style change
+// does), and Tab follows it.
+class ButtonOrder final : public QObject {
+public:
+    ButtonOrder(QDialogButtonBox& row, std::vector<QPushButton*> buttons)
+        : QObject(&row), m_row(row), m_buttons(std::move(buttons))
+    {
+        row.installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        auto* layout = qobject_cast<QBoxLayout*>(m_row.layout());
+        if (layout == nullptr) return;
+        std::vector<int> places;
+        for (QPushButton* button : m_buttons) {
+            const int place = layout->indexOf(button);
+            if (place < 0) return;
+            places.push_back(place);
+        }
+        if (std::is_sorted(places.begin(), places.end())) return;
+        const int first = *std::min_element(places.begin(), places.end());
+        for (QPushButton* button : m_buttons) layout->removeWidget(button);
+        for (std::size_t i = 0; i < m_buttons.size(); ++i)
+            layout->insertWidget(first + static_cast<int>(i), m_buttons[i]);
+        for (std::size_t i = 1; i < m_buttons.size(); ++i)
+            QWidget::setTabOrder(m_buttons[i - 1], m_buttons[i]);
+    }
+
+    QDialogButtonBox& m_row;
+    std::vector<QPushButton*> m_buttons;
 };
 
 // While a box is up the pointer is the arrow, whatever the program set over its windows.
@@ -154,6 +201,7 @@ public:
             box.setWindowFlags((box.windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
                                ~Qt::WindowCloseButtonHint);
         }
+        if (auto* row = box.findChild<QDialogButtonBox*>()) new ButtonOrder(*row, buttons);
         BoxKeys keys(box, request);
         box.exec();
         const auto found = replies.find(box.clickedButton());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,32 @@ TEST_F(PrinterSetupTest, LoadListsThePrintersSelectsTheFirstAndChangesNothing)
         EXPECT_TRUE(dialog.Option3[1]->Value()) << "the current printer lies landscape";
         EXPECT_TRUE(dialog.Orientation[1]->isVisible());
         EXPECT_FALSE(dialog.Orientation[0]->isVisible());
+        dialog.Command1->click();
+    });
+    ShowPrinterSetup();
+    EXPECT_EQ(tool.pictures, (std::vector<std::string>{"Orientation(0)", "Orientation(1)"}));
+}
+
+// The two pages are the dialog's own pictures: an upright sheet, and one on its side, each filling
+// the place the design gives it; the tool (which here draws none) is asked all the same.
+TEST_F(PrinterSetupTest, TheOrientationPicturesShowAnUprightAndALyingPage)
+{
+    ui::onNextModal([](ui::Form& form) {
+        frmPrinterSetup& dialog = asSetup(form);
+        for (int i = 0; i < 2; ++i) {
+            const QPixmap& picture = dialog.Orientation[i]->Picture();
+            ASSERT_FALSE(picture.isNull()) << "Orientation(" << i << ")";
+            EXPECT_EQ(picture.size(), dialog.Orientation[i]->size()) << "Orientation(" << i << ")";
+            // Something is drawn: more than one colour.
+            const QImage image = picture.toImage();
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y)
+                for (int x = 0; x < image.width() && !drawn; ++x) drawn = image.pixel(x, y) != image.pixel(0, 0);
+            EXPECT_TRUE(drawn) << "Orientation(" << i << ") is blank";
+        }
+        const QSize upright = dialog.Orientation[0]->Picture().size();
+        const QSize lying = dialog.Orientation[1]->Picture().size();
+        EXPECT_LT(upright.width(), lying.width());
         dialog.Command1->click();
     });
     ShowPrinterSetup();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -43,16 +44,39 @@ public:
     // running window manager does.
     void actAsWindowManager();
 
+    // What a window manager sees and does, once actAsWindowManager was called: maps each window
+    // asked to be mapped, configures each as asked, and notes the _NET_WM_STATE requests sent to
+    // the root. Handles what has arrived and returns at once.
+    struct StateRequest {
+        xcb_window_t window = XCB_NONE;
+        uint32_t action = 0;         // 0 remove, 1 add, 2 toggle
+        std::string first;           // the states' atom names
+        std::string second;
+    };
+    void serveWindowManagerRequests();
+    const std::vector<StateRequest>& stateRequests() const { return m_stateRequests; }
+    const std::vector<xcb_window_t>& mappedForClients() const { return m_mapped; }
+
+    // The names of the atoms in a window's _NET_WM_STATE property.
+    std::vector<std::string> netWmState(xcb_window_t window);
+    // Whether the window exists and is viewable.
+    bool viewable(xcb_window_t window);
+    // The pixel at x, y of the window, as 0xRRGGBB (a 24-bit true-colour screen).
+    uint32_t pixel(xcb_window_t window, int x, int y);
+
     void destroy(xcb_window_t window);
     // Moves the pointer to x, y of the screen.
     void warpPointer(int x, int y);
 
 private:
     xcb_atom_t atom(std::string_view name);
+    std::string atomName(xcb_atom_t atom);
     void sync();
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
+    std::vector<StateRequest> m_stateRequests;
+    std::vector<xcb_window_t> m_mapped;
 };
 
 }  // namespace testsupport

@@ -22,6 +22,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
+#include "tests/toolkit/tool_pictures.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/about.h"
 #include "toolkit/ptrstack.h"
@@ -146,6 +147,26 @@ TEST_F(FrameTest, StartUpRunsThroughTheSplashIntoThePlacedAndShownMainWindow)
     EXPECT_FALSE(main->STATBAR->font().bold());
     EXPECT_NEAR(ui::Height(*main->STATBAR), main->TextHeight("I") + 6 * 15, 15);
     EXPECT_EQ(reports(), "");
+}
+
+// The bitmap the build puts beside each window program is a picture the splash shows, filling it.
+TEST_F(FrameTest, TheSplashShowsTheBitmapShippedBesideThePrograms)
+{
+    ASSERT_TRUE(std::filesystem::exists(SHIPPED_SPLASH_BITMAP)) << SHIPPED_SPLASH_BITMAP;
+    std::filesystem::copy_file(SHIPPED_SPLASH_BITMAP, program.path() / "bulwark.bmp");
+    QImage shown;
+    WatchingMain* main = nullptr;
+    startTool([&] {
+        return main = new WatchingMain(seen, [&](WatchingMain&) {
+            for (ui::Form* form : ui::Forms()) {
+                if (auto* splash = dynamic_cast<frmSplash*>(form)) shown = splash->Picture().toImage();
+            }
+        });
+    });
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(seen.splashPicture);
+    EXPECT_EQ(shown.size(), seen.splashSize);
+    EXPECT_TRUE(toolkittest::somethingDrawn(shown));
 }
 
 TEST_F(FrameTest, AWindowThatKeepsItsSizeIsNotPlacedAndNothingStopsTheStartUp)

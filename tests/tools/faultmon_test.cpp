@@ -10,6 +10,7 @@
 #include "platform/runtime/app.h"
 #include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
+#include "tests/toolkit/tool_pictures.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/faultmon/frmmain.h"
 #include "tools/traceframe/eventlines.h"
@@ -70,6 +71,16 @@ TEST_F(FaultMonitorTest, StartUpLoadsTheDialogServerAndSwitchesCaptureOffAfterHa
     main.mnuStart->trigger();
     EXPECT_EQ(main.Caption(), "Tarnwick Bulwark [run]");
     EXPECT_TRUE(main.capturing());
+}
+
+// The window carries the tool's own icon, which its about box shows as its picture.
+TEST_F(FaultMonitorTest, TheWindowHasItsIconAndTheAboutBoxShowsIt)
+{
+    frmMain& main = start();
+    ASSERT_FALSE(main.windowIcon().isNull());
+    EXPECT_TRUE(toolkittest::somethingDrawn(main.windowIcon().pixmap(32).toImage()));
+    const QImage picture = toolkittest::aboutBoxPicture();
+    EXPECT_TRUE(toolkittest::somethingDrawn(picture)) << "the about box shows an empty picture";
 }
 
 TEST_F(FaultMonitorTest, EachFaultGivesItsNamedLineWithTheFaultingModule)

@@ -27,6 +27,8 @@
 #include "platform/ui/screen.h"
 #include "print/print_forms.h"
 #include "print/frmprint.h"
+#include "tests/support/menu_look.h"
+#include "tests/toolkit/tool_pictures.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/traceframe/eventlines.h"
 #include "tools/tracer/frmmain.h"
@@ -139,6 +141,36 @@ TEST_F(TracerTest, TheMenusCarryTheirCaptionsShortcutsAndHiddenItems)
     ASSERT_EQ(help->requests.size(), 1u);
     EXPECT_EQ(help->requests[0].command, ui::HELP_CONTEXT);
     EXPECT_EQ(help->requests[0].data, 500);
+}
+
+// The File menu's lines (under Open, above the recent files once there are any, above Exit) and
+// the Help menu's are plain separators, drawn with nothing at their left.
+TEST_F(TracerTest, TheMenusSeparatorsAreDrawnAsPlainLines)
+{
+    frmMain& main = start();
+    runProgram(main, toolstest::kTapee, {"exit", "0"});
+    ASSERT_TRUE(main.mnuRecentFiles[0]->isVisible());
+    for (ui::Menu* title : {main.mnuFile, main.mnuHelp}) {
+        int lines = 0;
+        for (QAction* action : title->menu()->actions()) {
+            auto* item = dynamic_cast<ui::Menu*>(action);
+            if (item == nullptr || item->Caption() != "-" || !item->isVisible()) continue;
+            ++lines;
+            EXPECT_TRUE(testsupport::drawnAsPlainSeparator(*title->menu(), item))
+                << title->Name() << " " << item->Name();
+        }
+        EXPECT_EQ(lines, title == main.mnuFile ? 3 : 1) << title->Name();
+    }
+}
+
+// The window carries the tool's own icon, which its about box shows as its picture.
+TEST_F(TracerTest, TheWindowHasItsIconAndTheAboutBoxShowsIt)
+{
+    frmMain& main = start();
+    ASSERT_FALSE(main.windowIcon().isNull());
+    EXPECT_TRUE(toolkittest::somethingDrawn(main.windowIcon().pixmap(32).toImage()));
+    const QImage picture = toolkittest::aboutBoxPicture();
+    EXPECT_TRUE(toolkittest::somethingDrawn(picture)) << "the about box shows an empty picture";
 }
 
 TEST_F(TracerTest, OnlyExecsAndTheirEndsGiveProcessLines)

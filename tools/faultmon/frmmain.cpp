@@ -1,5 +1,7 @@
 #include "tools/faultmon/frmmain.h"
 
+#include <QIcon>
+
 #include "platform/runtime/app.h"
 #include "platform/runtime/err.h"
 #include "platform/runtime/format.h"
@@ -36,6 +38,7 @@ traceframe::TraceWindowDesign design()
 
 frmMain::frmMain() : TraceWindow(design())
 {
+    setIcon(QIcon(QStringLiteral(":/pictures/faultwatch32.svg")));
     Timer1->onTimer = [this] { Timer1_Timer(); };
     connect(ProcTap1, &win::ProcTap::UnhandledException, this,
             [this](int, quint32 code, const QString& module) {

@@ -1,5 +1,7 @@
 #include "tools/gauge/frmmain.h"
 
+#include <QIcon>
+
 #include "platform/runtime/app.h"
 #include "platform/runtime/trap.h"
 #include "platform/ui/fonts.h"
@@ -10,6 +12,7 @@
 
 GaugeMainForm::GaugeMainForm()
 {
+    setIcon(QIcon(QStringLiteral(":/pictures/heapgauge32.svg")));
     setHelpContextID(200);
     setFont(ui::fontFor("MS Sans Serif", 8.25, true));
 

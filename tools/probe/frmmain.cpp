@@ -1,5 +1,7 @@
 #include "tools/probe/frmmain.h"
 
+#include <QIcon>
+
 #include "platform/runtime/app.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/form.h"
@@ -8,6 +10,7 @@
 
 ProbeMainForm::ProbeMainForm()
 {
+    setIcon(QIcon(QStringLiteral(":/pictures/winprobe32.svg")));
     setHelpContextID(300);
 
     mnuFile = new ui::Menu(this, "mnuFile", "&File");

@@ -1,5 +1,7 @@
 #include "tools/tracer/frmmain.h"
 
+#include <QIcon>
+
 #include <memory>
 
 #include "platform/runtime/app.h"
@@ -29,6 +31,7 @@ traceframe::TraceWindowDesign design()
 
 frmMain::frmMain() : TraceWindow(design())
 {
+    setIcon(QIcon(QStringLiteral(":/pictures/proctrace32.svg")));
     Timer1->onTimer = [this] { Timer1_Timer(); };
     connect(ProcTap1, &win::ProcTap::LoadModule, this,
             [this](int, quint32 module, const QString&) { ProcTap1_LoadModule(module); });

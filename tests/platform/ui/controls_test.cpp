@@ -20,6 +20,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/twips.h"
+#include "tests/support/menu_look.h"
 #include "tests/support/runtime_error_of.h"
 #include "tests/support/ui_fixture.h"
 
@@ -484,6 +485,28 @@ TEST_F(ControlsTest, MenusCarryCaptionsStatesAndShortcuts)
     EXPECT_EQ(form->menuBar()->actions().front(), file);
     open->trigger();
     EXPECT_EQ(clicks, 1);
+}
+
+// "-" is a plain line, whenever it is given; another caption makes the item an item again.
+TEST_F(ControlsTest, ADashCaptionIsDrawnAsAPlainSeparator)
+{
+    auto* file = new ui::Menu(form, "mnuFile", "&File");
+    new ui::Menu(file, "mnuOpen", "&Open...");
+    auto* made = new ui::Menu(file, "mnuSep", "-");
+    new ui::Menu(file, "mnuSave", "&Save");
+    auto* later = new ui::Menu(file, "mnuLater", "&Print...");
+    new ui::Menu(file, "mnuPreview", "Pre&view");
+    auto* back = new ui::Menu(file, "mnuBack", "-");
+    new ui::Menu(file, "mnuExit", "E&xit");
+    later->setCaption("-");
+    back->setCaption("&Recent");
+
+    for (ui::Menu* line : {made, later}) {
+        EXPECT_EQ(line->Caption(), "-");
+        EXPECT_TRUE(testsupport::drawnAsPlainSeparator(*file->menu(), line)) << line->Name();
+    }
+    EXPECT_FALSE(back->isSeparator());
+    EXPECT_EQ(back->text(), "&Recent");
 }
 
 // A click reaches the handler with the mark as the program last set it; only code moves it.

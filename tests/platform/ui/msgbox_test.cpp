@@ -4,11 +4,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -312,6 +316,88 @@ TEST_F(QtMsgBoxTest, ARealBoxShowsTheStylesButtonsAndReturnsTheOriginalsCode)
         EXPECT_EQ(ui::MsgBox("line one\r\nline two", c.style, std::string("Print Results")), c.expected);
         EXPECT_EQ(title, "Print Results");
         EXPECT_EQ(text, "line one\nline two");
+    }
+}
+
+// A desktop style that lays dialog buttons out by one of Qt's conventions.
+class ButtonLayoutStyle final : public QProxyStyle {
+public:
+    explicit ButtonLayoutStyle(int layout) : QProxyStyle(QStyleFactory::create("Fusion")), m_layout(layout) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonLayout) return m_layout;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+private:
+    int m_layout;
+};
+
+// The application's style for a while; the one before comes back by name.
+class StyleForAWhile {
+public:
+    explicit StyleForAWhile(QStyle* style) : m_previous(QApplication::style()->name())
+    {
+        QApplication::setStyle(style);
+    }
+    ~StyleForAWhile() { QApplication::setStyle(m_previous); }
+    StyleForAWhile(const StyleForAWhile&) = delete;
+    StyleForAWhile& operator=(const StyleForAWhile&) = delete;
+
+private:
+    QString m_previous;
+};
+
+TEST_F(QtMsgBoxTest, ButtonsStandLeftToRightInTheStylesOrderWhateverTheDesktop)
+{
+    using SB = QMessageBox::StandardButton;
+    const std::vector<std::pair<int32_t, std::vector<SB>>> sets = {
+        {0, {SB::Ok}},
+        {1, {SB::Ok, SB::Cancel}},
+        {2 + 16, {SB::Abort, SB::Retry, SB::Ignore}},
+        {3 + 512, {SB::Yes, SB::No, SB::Cancel}},
+        {4 + 256, {SB::Yes, SB::No}},
+        {5 + 48, {SB::Retry, SB::Cancel}}};
+    const std::pair<int, const char*> desktops[] = {{QDialogButtonBox::WinLayout, "Windows"},
+                                                    {QDialogButtonBox::MacLayout, "Mac"},
+                                                    {QDialogButtonBox::KdeLayout, "KDE"},
+                                                    {QDialogButtonBox::GnomeLayout, "GNOME"}};
+    for (const auto& [layout, desktop] : desktops) {
+        StyleForAWhile style(new ButtonLayoutStyle(layout));
+        for (const auto& [boxStyle, order] : sets) {
+            SCOPED_TRACE(std::string(desktop) + " desktop, style " + std::to_string(boxStyle));
+            whenModal([&, order = order](QWidget& modal) {
+                auto& box = static_cast<QMessageBox&>(modal);
+                std::vector<int> lefts;
+                for (const SB which : order) {
+                    QAbstractButton* button = box.button(which);
+                    if (button == nullptr) {
+                        ADD_FAILURE() << "the box has no button " << which;
+                        box.done(0);
+                        return;
+                    }
+                    EXPECT_TRUE(button->isVisible());
+                    lefts.push_back(button->mapTo(&box, QPoint(0, 0)).x());
+                }
+                for (std::size_t i = 1; i < lefts.size(); ++i)
+                    EXPECT_LT(lefts[i - 1] + box.button(order[i - 1])->width(), lefts[i] + 1)
+                        << "button " << i << " is not right of button " << i - 1;
+                // Tab goes along the row.
+                for (std::size_t i = 1; i < order.size(); ++i)
+                    EXPECT_EQ(box.button(order[i - 1])->nextInFocusChain(), box.button(order[i]));
+                // The default button and Esc are as before.
+                QPointer<QPushButton> defaultButton = box.defaultButton();
+                if (box.escapeButton() != nullptr) {
+                    pressKey(box, Qt::Key_Escape);
+                } else if (defaultButton) {
+                    defaultButton->click();
+                }
+            });
+            const ui::MessageBoxRequest request = ui::describeMessageBox("", boxStyle, "", "", 0);
+            EXPECT_EQ(ui::MsgBox("Order?", boxStyle, std::string("Buttons")),
+                      request.escapeReply.value_or(request.buttons.at(request.defaultButton)));
+        }
     }
 }
 

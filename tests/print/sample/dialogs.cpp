@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QPixmap>
 
 #include "platform/runtime/app.h"
@@ -23,26 +22,11 @@
 
 namespace {
 
-// A tool's orientation pictures: a sheet with lines of text, upright or on its side.
-class PageIcons : public PrintCallbacks {
+// A tool that leaves the orientation pictures as the dialog draws them, as the tools do.
+class PlainTool : public PrintCallbacks {
 public:
     void PrintOption(int16_t) override {}
-    void InitOrientationPicture(ui::PictureBox& picture) override
-    {
-        const bool landscape = picture.Index() == 1;
-        QPixmap pixmap(picture.size());
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        const QRect sheet = landscape ? QRect(1, 6, pixmap.width() - 3, pixmap.height() - 13)
-                                      : QRect(4, 1, pixmap.width() - 9, pixmap.height() - 3);
-        painter.fillRect(sheet, Qt::white);
-        painter.setPen(Qt::black);
-        painter.drawRect(sheet);
-        for (int y = sheet.top() + 4; y < sheet.bottom() - 2; y += 3)
-            painter.drawLine(sheet.left() + 3, y, sheet.right() - 3, y);
-        painter.end();
-        picture.setPicture(pixmap);
-    }
+    void InitOrientationPicture(ui::PictureBox&) override {}
 };
 
 bool save(ui::Form& form, const QString& file)
@@ -67,8 +51,8 @@ int main(int argc, char** argv)
     vb::App().ProductName = "Tarnwick Bulwark";
     vb::App().Title = "Tarnwick Bulwark";
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    PageIcons icons;
-    setPrintCallbacks(&icons);
+    PlainTool tool;
+    setPrintCallbacks(&tool);
     ui::setPrinters(std::vector<std::shared_ptr<ui::PrinterBackend>>{ui::pdfPrinter()});
     ui::setPrinterBackend(ui::Printers().front());
 

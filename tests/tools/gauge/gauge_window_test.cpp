@@ -11,6 +11,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
 #include "tests/toolkit/toolkit_fixture.h"
+#include "tests/toolkit/tool_pictures.h"
 #include "toolkit/toolframe.h"
 #include "tools/gauge/frmmain.h"
 #include "tools/gauge/memory_text.h"
@@ -55,6 +56,16 @@ protected:
 private:
     GaugeMainForm* m_main = nullptr;
 };
+
+// The window carries the tool's own icon, which its about box shows as its picture.
+TEST_F(GaugeWindowTest, TheWindowHasItsIconAndTheAboutBoxShowsIt)
+{
+    GaugeMainForm& main = start();
+    ASSERT_FALSE(main.windowIcon().isNull());
+    EXPECT_TRUE(toolkittest::somethingDrawn(main.windowIcon().pixmap(32).toImage()));
+    const QImage picture = toolkittest::aboutBoxPicture();
+    EXPECT_TRUE(toolkittest::somethingDrawn(picture)) << "the about box shows an empty picture";
+}
 
 TEST_F(GaugeWindowTest, StartsAsDesignedWithAnEmptyLabelUntilTheFirstTick)
 {

@@ -15,6 +15,7 @@
 #include "platform/ui/help.h"
 #include "tests/support/fake_screen_windows.h"
 #include "tests/toolkit/toolkit_fixture.h"
+#include "tests/toolkit/tool_pictures.h"
 #include "toolkit/pclasscodedialog.h"
 #include "toolkit/toolframe.h"
 #include "toolkit/wincompact.h"
@@ -66,6 +67,16 @@ TEST_F(ProbeWindowTest, StartsAsDesignedHoldingTheDialogService)
     EXPECT_TRUE(DialogServiceReady);
     EXPECT_FALSE(DialogServiceObject().isNothing());
     EXPECT_TRUE(boxes->shown().empty()) << boxes->shown().front().prompt;
+}
+
+// The window carries the tool's own icon, which its about box shows as its picture.
+TEST_F(ProbeWindowTest, TheWindowHasItsIconAndTheAboutBoxShowsIt)
+{
+    ProbeMainForm& main = start();
+    ASSERT_FALSE(main.windowIcon().isNull());
+    EXPECT_TRUE(toolkittest::somethingDrawn(main.windowIcon().pixmap(32).toImage()));
+    const QImage picture = toolkittest::aboutBoxPicture();
+    EXPECT_TRUE(toolkittest::somethingDrawn(picture)) << "the about box shows an empty picture";
 }
 
 TEST_F(ProbeWindowTest, EveryTickShowsTheWindowUnderThePointer)
