@@ -5,10 +5,11 @@
 // line between the same two processes on the viewer's same event loop, a bare open + append +
 // write + close of a trace line, a logging library's call with its level off, and the bare copy
 // and comparison of the texts a pair keeps.
-// Targets, each against its floor in the same run: the pair with every output off at or below
-// two calls of the logging library with its level off, with no allocation; the helper with every
-// output off within 1.2 times the bare pair, with no allocation; a log-file line within 1.3 times
-// the bare append; a viewer line at most 2.5 times the ping-pong.
+// Targets, each against its floor in the same run: the pair with every output off, its texts
+// written as literals (as a host writes them) and as std::string objects, and the helper with
+// every output off, each at or below the logging library's two calls with its level off and the
+// same texts, with no allocation; a log-file line within 1.3 times the bare append; a viewer line
+// at most 2.5 times the ping-pong.
 //
 //   interceptor_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
@@ -85,6 +86,22 @@ void BM_PairEveryOutputOff(benchmark::State& state)
     runPairs(state);
 }
 BENCHMARK(BM_PairEveryOutputOff);
+
+// The pair as a host writes it, with the texts of kModule, kProcedure and kArguments as literals.
+void BM_PairLiteralsEveryOutputOff(benchmark::State& state)
+{
+    outputs(false, false, false);
+    const uint64_t before = allocationcounter::made();
+    for (auto _ : state) {
+        bwPUSH("bulwshow", "Sub Command5_Click", "(Index=3, Caption=\"File not found\")");
+        bwPOP("bulwshow", "Sub Command5_Click", "(Index=3, Caption=\"File not found\")");
+    }
+    const uint64_t allocations = allocationcounter::made() - before;
+    state.counters["allocs/pair"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    if (bulwark::client().level != 0) state.SkipWithError("the pairs did not balance");
+}
+BENCHMARK(BM_PairLiteralsEveryOutputOff);
 
 // The helper as a host writes it: the argument text a callable, the body under the trap.
 void runHelpers(benchmark::State& state)
@@ -186,6 +203,24 @@ void BM_SpdlogPairLevelOff(benchmark::State& state)
         static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SpdlogPairLevelOff);
+
+// The same with the texts as literals, as the literal pair has them.
+void BM_SpdlogPairLiteralsLevelOff(benchmark::State& state)
+{
+    auto logger = std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_st>());
+    logger->set_level(spdlog::level::off);
+    const uint64_t before = allocationcounter::made();
+    for (auto _ : state) {
+        logger->trace("-> {} : {} : {}", "bulwshow", "Sub Command5_Click",
+                      "(Index=3, Caption=\"File not found\")");
+        logger->trace("<- {} : {} : {}", "bulwshow", "Sub Command5_Click",
+                      "(Index=3, Caption=\"File not found\")");
+    }
+    const uint64_t allocations = allocationcounter::made() - before;
+    state.counters["allocs/pair"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SpdlogPairLiteralsLevelOff);
 #endif
 
 void BM_PairLogFile(benchmark::State& state)

@@ -271,7 +271,8 @@ void bwSTART()
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     c.settingsPath = folder + "/" + pfIniName();
     win::timeBeginPeriod(1);
-    c.levelText.assign(kMaxLevel + 1, traceentry::StoredText{});
+    c.levelText.reset(kMaxLevel + 1);
+    lasting::findSpans();
     c.codePointers.assign(kMaxLevel + 1, 0);
     c.traceSnapshot.assign(kMaxLevel + 1, std::string{});
     // Set before anything that can yield, so that the start is never entered twice.

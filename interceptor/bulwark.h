@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/runtime/variant.h"
 
@@ -27,21 +28,23 @@ void bwENABLE(const vb::Variant& value);
 // Reads (value "GET" in any letter case) or sets one client option by number.
 vb::Variant bwOPTION(int16_t option, const vb::Variant& value);
 
-// Procedure entry and exit; the exit's argument text is accepted and not used.
-void bwPUSH(const std::string& module, const std::string& procedure, const std::string& arguments);
-void bwPOP(const std::string& module, const std::string& procedure, const std::string& arguments);
+// Procedure entry and exit; the exit's argument text is accepted and not used. The texts are
+// read during the call only (the entry keeps what it needs), so literals, std::string objects and
+// temporaries all do, without a copy on the way in.
+void bwPUSH(std::string_view module, std::string_view procedure, std::string_view arguments);
+void bwPOP(std::string_view module, std::string_view procedure, std::string_view arguments);
 // A note line inside the current procedure.
-void bwNOTE(const std::string& note);
+void bwNOTE(std::string_view note);
 // Counts a code pointer in the current procedure and writes its line.
 void bwCODEPOINTER();
 // A free-form line, written even while tracing is off.
 void bwMESSAGE(const vb::Variant& value);
-void bwMESSAGEIF(int16_t condition, const std::string& text);
+void bwMESSAGEIF(int16_t condition, std::string_view text);
 
 // Reports the current run-time error for the trap of (module, procedure) and returns its action
 // code: 0, 3, 4 leave, 1 retry, 2 next statement, 5 break then retry; clears the error, except
 // while bwDisabled is True, when it returns 0 at once.
-int16_t bwERROR(const std::string& module, const std::string& procedure);
+int16_t bwERROR(std::string_view module, std::string_view procedure);
 
 // A stopwatch of the host's own; bwTIMERREAD gives the seconds as "###.000".
 void bwTIMERSTART();

@@ -71,6 +71,12 @@ T& levelEntry(std::vector<T>& table, int index)
     return table[static_cast<size_t>(index)];
 }
 
+const traceentry::StoredText& levelEntry(const traceentry::LevelTexts& table, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= table.size()) vb::raiseError(9);
+    return table[static_cast<size_t>(index)];
+}
+
 std::string categoryOf(int32_t number)
 {
     return pfCategoryName(pfErrCategory(number));
@@ -111,10 +117,10 @@ std::string innermostTraced(ClientState& c)
 
 // The reporting text for entry 0: the traced text alone when the trap belongs to the innermost
 // traced procedure, else the given text, " << " and the traced one.
-std::string callerAndTraced(const std::string& given, const std::string& traced)
+std::string callerAndTraced(std::string_view given, const std::string& traced)
 {
     if (vb::UCase(vb::Trim(traced)) == vb::UCase(vb::Trim(given))) return traced;
-    return given + std::string(errorchain::kJoint) + traced;
+    return std::string(given) + std::string(errorchain::kJoint) + traced;
 }
 
 // One link of the chain into its entry: the fields the link carries, "<unknown>" for a module
@@ -219,7 +225,7 @@ void cleanUp(ClientState& c)
 
 using namespace bulwark;
 
-int16_t bwERROR(const std::string& module, const std::string& procedure)
+int16_t bwERROR(std::string_view module, std::string_view procedure)
 {
     const ReceivedError received = readCurrentError();
     if (bwDisabled != False) return 0;

@@ -1,6 +1,7 @@
 // The trace stack and the routines an instrumented host calls on every procedure entry and exit,
-// so they are written for speed: with every output off a pair of them touches the level's
-// stored text and a few flags, and allocates nothing once that text has its capacity.
+// so they are written for speed: with every output off a pair of them hands the level its texts
+// (keeping literals where they are and copying the rest into the level's room), tests a few
+// flags and allocates nothing.
 
 #include "interceptor/bulwark_state.h"
 
@@ -58,7 +59,7 @@ void forgetPendingFrom(ClientState& c, int16_t level)
 }
 
 // A helper's exit names the very texts its entry did, so the same place answers at once.
-bool sameText(std::string_view a, std::string_view b)
+bool sameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
            (a.data() == b.data() || traceentry::bytes::same(a.data(), b.data(), a.size()));
@@ -71,7 +72,7 @@ bool exitOfPendingEntry(ClientState& c, std::string_view module, std::string_vie
 {
     if (c.pendingArguments.empty() || c.pendingArguments.back().level != c.level) return false;
     const ClientState::PendingArguments& pending = c.pendingArguments.back();
-    if (sameText(pending.module, module) && sameText(pending.procedure, procedure)) return true;
+    if (sameName(pending.module, module) && sameName(pending.procedure, procedure)) return true;
     completeArguments();
     return false;
 }
@@ -94,7 +95,7 @@ std::string argumentsFrom(const ClientState::PendingArguments& pending)
                                               std::string_view arguments)
 {
     forgetPendingFrom(c, level);
-    traceentry::store(c.levelText[static_cast<size_t>(level)], level, module, procedure, arguments);
+    c.levelText.store(level, module, procedure, arguments);
 }
 
 void raiseLineCount(ClientState& c)
@@ -192,14 +193,19 @@ namespace {
     if (c.level < std::numeric_limits<int16_t>::max()) ++c.level;
     if (levelHasTables(c, c.level)) {
         const size_t level = static_cast<size_t>(c.level);
-        if (deferred == nullptr) {
-            storeEntry(c, c.level, module, procedure, arguments);
-        } else if (anyOutputOn(c)) {
-            storeEntry(c, c.level, module, procedure, argumentsFrom(*deferred));
+        if (anyOutputOn(c)) {
+            if (deferred == nullptr)
+                storeEntry(c, c.level, module, procedure, arguments);
+            else
+                storeEntry(c, c.level, module, procedure, argumentsFrom(*deferred));
+        } else if (deferred == nullptr) {
+            // Nothing is written now: the entry is laid out when a line or a report reads it.
+            forgetPendingFrom(c, c.level);
+            c.levelText.handOver(c.level, module, procedure, arguments);
         } else {
             // Nothing is written now: the text is laid out when a line or a report needs it.
             forgetPendingFrom(c, c.level);
-            c.levelText[level].clear();
+            c.levelText.empty(c.level);
             ClientState::PendingArguments& pending = c.pendingArguments.emplace_back(*deferred);
             pending.level = c.level;
             pending.module = module;
@@ -269,7 +275,7 @@ using namespace bulwark;
 // Levels above 1000 have no stored text and no code-pointer count: their entries and exits only
 // move the level (so it stays balanced), and they write no entry, exit or code-pointer line.
 // A note made there is written, indented by its level.
-void bwPUSH(const std::string& module, const std::string& procedure, const std::string& arguments)
+void bwPUSH(std::string_view module, std::string_view procedure, std::string_view arguments)
 {
     bulwark::enter(module, procedure, arguments, nullptr);
 }
@@ -293,12 +299,13 @@ namespace {
         --c.level;
     } else if (c.level > 0 && levelHasTables(c, c.level) &&
                (exitOfPendingEntry(c, module, procedure) ||
+                c.levelText.handedWith(c.level, module, procedure) ||
                 traceentry::holdsLocation(c.levelText[static_cast<size_t>(c.level)], c.level, module,
                                           procedure))) {
         const size_t level = static_cast<size_t>(c.level);
         if (anyOutputOn(c)) writeTraceLine(c, c.exitCompensation, 1);
         forgetPendingFrom(c, c.level);
-        c.levelText[level].clear();
+        c.levelText.empty(c.level);
         c.codePointers[level] = 0;
         --c.level;
     } else {
@@ -317,12 +324,12 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
 
 }  // namespace bulwark
 
-void bwPOP(const std::string& module, const std::string& procedure, const std::string& /*arguments*/)
+void bwPOP(std::string_view module, std::string_view procedure, std::string_view /*arguments*/)
 {
     exitLevel(module, procedure);
 }
 
-void bwNOTE(const std::string& note)
+void bwNOTE(std::string_view note)
 {
     if (tracingStopped()) return;
     ClientState& c = client();
@@ -334,7 +341,7 @@ void bwNOTE(const std::string& note)
     raiseLineCount(c);
     ignoringErrors([&] {
         pfWriteLine(countAndTime(c) + "!! " + std::string(static_cast<size_t>(c.level), '\t') +
-                    note + "\r\n");
+                    std::string(note) + "\r\n");
     });
 }
 
@@ -370,7 +377,7 @@ void bwMESSAGE(const vb::Variant& value)
     ignoringErrors([&] { pfWriteLine(c.prefix + " " + vb::CStr(value) + "\r\n"); });
 }
 
-void bwMESSAGEIF(int16_t condition, const std::string& text)
+void bwMESSAGEIF(int16_t condition, std::string_view text)
 {
     if (condition != 0) bwMESSAGE(text);
 }

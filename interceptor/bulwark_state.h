@@ -96,7 +96,7 @@ struct ClientState {
 
     // Trace stack: sized to levels 0..kMaxLevel at the start.
     int16_t level = 0;
-    std::vector<traceentry::StoredText> levelText;
+    traceentry::LevelTexts levelText;
     std::vector<int16_t> codePointers;
     int16_t dialogUp = False;
     // Levels whose stored text is still to be laid out: an instrumented procedure's arguments

@@ -83,7 +83,7 @@ public:
         Leaving leaving{this};
         if (bwDisabled != True) {
             trap.onErrorGoTo([this] {
-                return resumeFor(bwERROR(std::string(m_module), std::string(m_procedure)));
+                return resumeFor(bwERROR(m_module, m_procedure));
             });
             enterInstrumented(m_module, m_procedure, m_arguments, this);
         }
@@ -101,7 +101,7 @@ public:
         if (bwDisabled != True) {
             if (entryTrap == EntryTrap::Armed) {
                 trap.onErrorGoTo([this] {
-                    return resumeFor(bwERROR(std::string(m_module), std::string(m_procedure)));
+                    return resumeFor(bwERROR(m_module, m_procedure));
                 });
                 // The handler may leave through the exit part: the body is then not run.
                 bool entered = false;

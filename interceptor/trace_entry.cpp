@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <stdexcept>
 
 #include "platform/runtime/text.h"
 
@@ -19,6 +20,19 @@ void StoredText::grow(size_t size)
 std::ostream& operator<<(std::ostream& out, const StoredText& text)
 {
     return out << text.view();
+}
+
+const StoredText& LevelTexts::at(size_t level) const
+{
+    if (level >= m_count) throw std::out_of_range("no such trace level");
+    return (*this)[level];
+}
+
+void LevelTexts::layOut(size_t level) const
+{
+    Level& at = m_levels[level];
+    traceentry::store(at.entry, static_cast<int16_t>(level), at.module, at.procedure, at.arguments);
+    at.handed = false;
 }
 
 std::string location(std::string_view stored)

@@ -6,7 +6,8 @@
 // call trees of the report dialog and the error log.
 //
 // The writer and the readers the entry and exit calls use are inline, as those run on every
-// call of the host.
+// call of the host. An entry call that writes no line does not even lay its entry out: it hands
+// its texts to the level (LevelTexts), which lays the entry out when it is first read.
 
 #include <charconv>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "interceptor/lasting_text.h"
 
 namespace bulwark::traceentry {
 
@@ -225,6 +228,123 @@ inline void store(std::string& text, int16_t level, std::string_view module,
     text.resize(entryLength(level, module, procedure, arguments));
     writeEntry(text.data(), level, module, procedure, arguments);
 }
+
+// The stored texts of the trace stack's levels, 0 to size() - 1. The entry call of a level either
+// writes the entry at once (store: a line is written, which needs it) or hands the texts over
+// (handOver): a text that lasts is kept as where it is, any other one is copied into the level's
+// own room, and the entry is laid out from them the first time it is read. Either way a reader
+// sees the entry the writer gives those texts, so a level handed over reads as one stored.
+class LevelTexts {
+public:
+    // The room of a level for the texts that do not last; texts that need more are laid out at
+    // once, into the level's stored text, which keeps its capacity from one call to the next.
+    static constexpr size_t kRoom = 120;
+
+    LevelTexts() = default;
+
+    // Levels 0 to count - 1, every one empty.
+    void reset(size_t count)
+    {
+        m_levels = std::make_unique<Level[]>(count);
+        m_count = count;
+    }
+    // No levels at all.
+    void clear() noexcept
+    {
+        m_levels.reset();
+        m_count = 0;
+    }
+    size_t size() const noexcept { return m_count; }
+
+    // The level's entry; one handed over is laid out now. Laying it out changes how the level
+    // keeps its entry, not what the entry is, so a reader of a const stack may do it.
+    const StoredText& operator[](size_t level) const
+    {
+        const Level& at = m_levels[level];
+        if (at.handed) layOut(level);
+        return at.entry;
+    }
+    // The same, for a level that may be outside the stack (std::out_of_range).
+    const StoredText& at(size_t level) const;
+
+    // Writes the entry of level now.
+    [[gnu::always_inline]] void store(int16_t level, std::string_view module,
+                                      std::string_view procedure, std::string_view arguments)
+    {
+        Level& at = m_levels[static_cast<size_t>(level)];
+        at.handed = false;
+        traceentry::store(at.entry, level, module, procedure, arguments);
+    }
+
+    // Keeps the texts of level's entry for a later reader, without laying the entry out.
+    [[gnu::always_inline]] void handOver(int16_t level, std::string_view module,
+                                         std::string_view procedure, std::string_view arguments)
+    {
+        Level& at = m_levels[static_cast<size_t>(level)];
+        const bool keepModule = lasting::holds(module);
+        const bool keepProcedure = lasting::holds(procedure);
+        const bool keepArguments = lasting::holds(arguments);
+        const size_t copied = (keepModule ? 0 : module.size()) +
+                              (keepProcedure ? 0 : procedure.size()) +
+                              (keepArguments ? 0 : arguments.size());
+        if (copied > kRoom) {
+            store(level, module, procedure, arguments);
+            return;
+        }
+        char* room = at.room;
+        at.module = keepModule ? module : copyInto(room, module);
+        at.procedure = keepProcedure ? procedure : copyInto(room, procedure);
+        at.arguments = keepArguments ? arguments : copyInto(room, arguments);
+        at.handed = true;
+    }
+
+    // Whether level holds texts handed over with exactly these names, the usual exit's test.
+    bool handedWith(int16_t level, std::string_view module, std::string_view procedure) const
+    {
+        const Level& at = m_levels[static_cast<size_t>(level)];
+        return at.handed && sameText(at.module, module) && sameText(at.procedure, procedure);
+    }
+
+    // Empties the level's text; it keeps its capacity.
+    void empty(int16_t level) noexcept
+    {
+        Level& at = m_levels[static_cast<size_t>(level)];
+        at.handed = false;
+        at.entry.clear();
+    }
+
+private:
+    struct Level {
+        StoredText entry;
+        // The texts handed over; they are the level's entry while handed is set.
+        bool handed = false;
+        std::string_view module;
+        std::string_view procedure;
+        std::string_view arguments;
+        char room[kRoom];
+    };
+
+    // A copy of text at room, which moves past it.
+    static std::string_view copyInto(char*& room, std::string_view text)
+    {
+        char* at = room;
+        bytes::copy(at, text.data(), text.size());
+        room += text.size();
+        return {at, text.size()};
+    }
+
+    // An exit names the very texts its entry did, often the same literals.
+    static bool sameText(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() &&
+               (a.data() == b.data() || bytes::same(a.data(), b.data(), a.size()));
+    }
+
+    void layOut(size_t level) const;
+
+    std::unique_ptr<Level[]> m_levels;
+    size_t m_count = 0;
+};
 
 // The entry without its level number: indentation, module, " : ", procedure, " : ", arguments.
 // Empty for an empty entry.

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <new>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "interceptor/bulwark.h"
 #include "interceptor/instrumented.h"
@@ -79,6 +81,71 @@ TEST_F(AllocationFree, HelperWithEveryOutputOff)
     EXPECT_EQ(state().level, 0);
     EXPECT_EQ(index, 3);
 }
+
+// A pair of trace calls as a host writes it, in each form the texts come in. The texts are longer
+// than a std::string keeps without an allocation.
+struct PairForm {
+    const char* name;
+    void (*pair)();
+};
+
+const std::string kPairModule = "bulwshow_module_name";
+const std::string kPairProcedure = "Sub Command5_Click";
+const std::string kPairArguments = "(Index=3, Caption=\"File not found\")";
+
+const PairForm kPairForms[] = {
+    {"Literals",
+     [] {
+         bwPUSH("bulwshow_module_name", "Sub Command5_Click", "(Index=3, Caption=\"File not found\")");
+         bwPOP("bulwshow_module_name", "Sub Command5_Click", "(Index=3, Caption=\"File not found\")");
+     }},
+    {"Strings",
+     [] {
+         bwPUSH(kPairModule, kPairProcedure, kPairArguments);
+         bwPOP(kPairModule, kPairProcedure, kPairArguments);
+     }},
+    {"Views",
+     [] {
+         const std::string_view module = kPairModule;
+         bwPUSH(module, std::string_view(kPairProcedure), std::string_view(kPairArguments));
+         bwPOP(module, std::string_view(kPairProcedure), std::string_view(kPairArguments));
+     }},
+    // A nested pair whose texts the outer level's text must not be mistaken for.
+    {"NestedLiteralsAndStrings",
+     [] {
+         bwPUSH("bulwshow_module_name", "Sub Outer_Procedure_Name", "()");
+         bwPUSH(kPairModule, kPairProcedure, kPairArguments);
+         bwPOP(kPairModule, kPairProcedure, kPairArguments);
+         bwPOP("bulwshow_module_name", "Sub Outer_Procedure_Name", "()");
+     }},
+};
+
+void PrintTo(const PairForm& form, std::ostream* out)
+{
+    *out << form.name;
+}
+
+class PairAllocations : public AllocationFree, public ::testing::WithParamInterface<PairForm> {};
+
+TEST_P(PairAllocations, NoneWithEveryOutputOff)
+{
+    bwSTART();
+    state().captureToDisk = 0;
+    state().rtfCapture = 0;
+    state().viewerOn = bulwark::False;
+    state().ringOn = bulwark::False;
+    // The first pair sizes what the client keeps.
+    GetParam().pair();
+    const uint64_t before = allocationcounter::made();
+    for (int i = 0; i < 100; ++i) GetParam().pair();
+    EXPECT_EQ(allocationcounter::made() - before, 0u);
+    EXPECT_EQ(state().level, 0) << "every exit balanced its entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PairAllocations, ::testing::ValuesIn(kPairForms),
+                         [](const ::testing::TestParamInfo<PairForm>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(AllocationFree, HelperWithTracingOff)
 {
