@@ -98,6 +98,16 @@ std::string argumentsFrom(const ClientState::PendingArguments& pending)
     c.levelText.store(level, module, procedure, arguments);
 }
 
+// Whether an entry or exit may take the short way, as nearly every call of a host can: the
+// client at work with nothing to write, no dialog up, no time being measured and no argument
+// text waiting. The flags are tested together, in one test.
+[[gnu::always_inline]] inline bool quietCall(const ClientState& c)
+{
+    const int flags =
+        c.tracingOff | bwDisabled | c.dialogUp | c.rtfCapture | c.captureToDisk | c.viewerOn | c.ringOn;
+    return flags == 0 && c.measuringStart == 0 && c.pendingArguments.empty();
+}
+
 void raiseLineCount(ClientState& c)
 {
     if (c.lineCount < std::numeric_limits<int32_t>::max()) ++c.lineCount;
@@ -275,9 +285,29 @@ using namespace bulwark;
 // Levels above 1000 have no stored text and no code-pointer count: their entries and exits only
 // move the level (so it stays balanced), and they write no entry, exit or code-pointer line.
 // A note made there is written, indented by its level.
-void bwPUSH(std::string_view module, std::string_view procedure, std::string_view arguments)
+namespace {
+
+[[gnu::noinline]] void enterWithTexts(std::string_view module, std::string_view procedure,
+                                      std::string_view arguments)
 {
     bulwark::enter(module, procedure, arguments, nullptr);
+}
+
+}  // namespace
+
+void bwPUSH(std::string_view module, std::string_view procedure, std::string_view arguments)
+{
+    ClientState& c = client();
+    // What enter() comes to for a started client with nothing to write and a level to spare:
+    // the level gets the texts. Anything else takes the whole way.
+    if (quietCall(c) && c.started && c.level >= 0 && c.level < kMaxLevel &&
+        static_cast<size_t>(c.level) + 1 < c.levelText.size() &&
+        win::GetErrorMode() == kClientErrorMode) {
+        ++c.level;
+        c.levelText.handOver(c.level, module, procedure, arguments);
+        return;
+    }
+    enterWithTexts(module, procedure, arguments);
 }
 
 // The exit does not start the client: an exit before any entry is simply unbalanced.
@@ -322,11 +352,31 @@ void exitInstrumented(std::string_view module, std::string_view procedure)
     exitLevel(module, procedure);
 }
 
+namespace {
+
+[[gnu::noinline]] void exitWithTexts(std::string_view module, std::string_view procedure)
+{
+    exitLevel(module, procedure);
+}
+
+}  // namespace
+
 }  // namespace bulwark
 
 void bwPOP(std::string_view module, std::string_view procedure, std::string_view /*arguments*/)
 {
-    exitLevel(module, procedure);
+    ClientState& c = client();
+    // What exitLevel() comes to for the exit of the level's own entry, handed over, with nothing
+    // to write: the level is emptied and left.
+    if (quietCall(c) && c.level > 0 && c.level <= kMaxLevel &&
+        static_cast<size_t>(c.level) < c.levelText.size() &&
+        c.levelText.handedWith(c.level, module, procedure)) {
+        c.levelText.empty(c.level);
+        c.codePointers[static_cast<size_t>(c.level)] = 0;
+        --c.level;
+        return;
+    }
+    exitWithTexts(module, procedure);
 }
 
 void bwNOTE(std::string_view note)

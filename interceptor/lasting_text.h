@@ -31,13 +31,16 @@ inline Spans g_spans;
 void findSpans();
 
 // Whether every character of text lies in one of the spans; an empty text needs nothing kept.
-inline bool holds(std::string_view text) noexcept
+[[gnu::always_inline]] inline bool holds(std::string_view text) noexcept
 {
-    if (text.empty()) return true;
     const auto from = reinterpret_cast<uintptr_t>(text.data());
     const uintptr_t to = from + text.size();
-    for (size_t i = 0; i < g_spans.count; ++i) {
-        if (from >= g_spans.span[i].from && to <= g_spans.span[i].to && to > from) return true;
+    // The program's own span comes first, and holds the literals of a host's procedures: that
+    // test is all a literal costs.
+    if (from >= g_spans.span[0].from && to <= g_spans.span[0].to) return true;
+    if (text.empty()) return true;
+    for (size_t i = 1; i < g_spans.count; ++i) {
+        if (from >= g_spans.span[i].from && to <= g_spans.span[i].to) return true;
     }
     return false;
 }

@@ -28,6 +28,26 @@ const StoredText& LevelTexts::at(size_t level) const
     return (*this)[level];
 }
 
+void LevelTexts::handOverCopying(int16_t level, std::string_view module,
+                                 std::string_view procedure, std::string_view arguments)
+{
+    Level& at = m_levels[static_cast<size_t>(level)];
+    const bool keepModule = lasting::holds(module);
+    const bool keepProcedure = lasting::holds(procedure);
+    const bool keepArguments = lasting::holds(arguments);
+    const size_t copied = (keepModule ? 0 : module.size()) + (keepProcedure ? 0 : procedure.size()) +
+                          (keepArguments ? 0 : arguments.size());
+    if (copied > kRoom) {
+        store(level, module, procedure, arguments);
+        return;
+    }
+    char* room = at.room;
+    at.module = keepModule ? module : copyInto(room, module);
+    at.procedure = keepProcedure ? procedure : copyInto(room, procedure);
+    at.arguments = keepArguments ? arguments : copyInto(room, arguments);
+    at.handed = true;
+}
+
 void LevelTexts::layOut(size_t level) const
 {
     Level& at = m_levels[level];

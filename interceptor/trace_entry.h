@@ -51,9 +51,9 @@ inline void store8(char* at, uint64_t word) { std::memcpy(at, &word, sizeof word
 // in the same pieces: a comparison just after the copy (an exit right after its entry) then
 // reads each piece back from the one write that made it, which the processor hands over at once;
 // a read that spans two writes waits until both reach the cache.
-inline void copy(char* __restrict to, const char* __restrict from, size_t count)
+[[gnu::always_inline]] inline void copy(char* __restrict to, const char* __restrict from, size_t count)
 {
-    if (count > 32) {
+    if (count > 64) {
         std::memcpy(to, from, count);
         return;
     }
@@ -63,6 +63,10 @@ inline void copy(char* __restrict to, const char* __restrict from, size_t count)
     if (at >= 16) store8(to + 8, load8(from + 8));
     if (at >= 24) store8(to + 16, load8(from + 16));
     if (at >= 32) store8(to + 24, load8(from + 24));
+    if (at >= 40) store8(to + 32, load8(from + 32));
+    if (at >= 48) store8(to + 40, load8(from + 40));
+    if (at >= 56) store8(to + 48, load8(from + 48));
+    if (at >= 64) store8(to + 56, load8(from + 56));
     if (count & 4) {
         std::memcpy(to + at, from + at, 4);
         at += 4;
@@ -74,7 +78,7 @@ inline void copy(char* __restrict to, const char* __restrict from, size_t count)
     if (count & 1) to[at] = from[at];
 }
 
-inline bool same(const char* a, const char* b, size_t count)
+[[gnu::always_inline]] inline bool same(const char* a, const char* b, size_t count)
 {
     if (count > 32) return std::memcmp(a, b, count) == 0;
     size_t at = count & ~size_t{7};
@@ -280,22 +284,15 @@ public:
     [[gnu::always_inline]] void handOver(int16_t level, std::string_view module,
                                          std::string_view procedure, std::string_view arguments)
     {
-        Level& at = m_levels[static_cast<size_t>(level)];
-        const bool keepModule = lasting::holds(module);
-        const bool keepProcedure = lasting::holds(procedure);
-        const bool keepArguments = lasting::holds(arguments);
-        const size_t copied = (keepModule ? 0 : module.size()) +
-                              (keepProcedure ? 0 : procedure.size()) +
-                              (keepArguments ? 0 : arguments.size());
-        if (copied > kRoom) {
-            store(level, module, procedure, arguments);
+        if (lasting::holds(module) && lasting::holds(procedure) && lasting::holds(arguments)) {
+            Level& at = m_levels[static_cast<size_t>(level)];
+            at.module = module;
+            at.procedure = procedure;
+            at.arguments = arguments;
+            at.handed = true;
             return;
         }
-        char* room = at.room;
-        at.module = keepModule ? module : copyInto(room, module);
-        at.procedure = keepProcedure ? procedure : copyInto(room, procedure);
-        at.arguments = keepArguments ? arguments : copyInto(room, arguments);
-        at.handed = true;
+        handOverCopying(level, module, procedure, arguments);
     }
 
     // Whether level holds texts handed over with exactly these names, the usual exit's test.
@@ -340,6 +337,9 @@ private:
                (a.data() == b.data() || bytes::same(a.data(), b.data(), a.size()));
     }
 
+    // handOver for texts of which some do not last, out of the way of the literals' short way.
+    void handOverCopying(int16_t level, std::string_view module, std::string_view procedure,
+                         std::string_view arguments);
     void layOut(size_t level) const;
 
     std::unique_ptr<Level[]> m_levels;

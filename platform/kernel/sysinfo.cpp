@@ -44,8 +44,6 @@ std::unique_ptr<SystemInfoBackend>& systemInfoSlot()
     return backend;
 }
 
-std::atomic<uint32_t> g_errorMode{0};
-
 // Reads the decimal number at pos, saturating, and moves pos past it; 0 when there is none.
 uint32_t readNumber(std::string_view text, std::size_t& pos)
 {
@@ -149,12 +147,8 @@ std::unique_ptr<SystemInfoBackend> setSystemInfoBackend(std::unique_ptr<SystemIn
 
 uint32_t SetErrorMode(uint32_t mode)
 {
-    return g_errorMode.exchange(mode);
+    return detail::errorMode.exchange(mode);
 }
 
-uint32_t GetErrorMode()
-{
-    return g_errorMode.load();
-}
 
 }  // namespace win

@@ -3,6 +3,7 @@
 // mode. The version is the running Linux kernel's, reported as a member of the Windows NT
 // family, so code that tells the original's two families apart takes the NT path.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,7 +93,15 @@ inline constexpr uint32_t SEM_NOOPENFILEERRORBOX = 0x8000;
 // of its own, so the mode only is recorded for whoever reads it back.
 uint32_t SetErrorMode(uint32_t mode);
 
-// The process's error mode as last set (0 at start).
-uint32_t GetErrorMode();
+namespace detail {
+inline std::atomic<uint32_t> errorMode{0};
+}  // namespace detail
+
+// The process's error mode as last set (0 at start). Read where it stands: the trace client
+// reads it on every procedure entry.
+inline uint32_t GetErrorMode()
+{
+    return detail::errorMode.load();
+}
 
 }  // namespace win

@@ -68,6 +68,45 @@ TEST_F(TraceStack, StoredTextsCarryLevelTabsAndTheTextsAsPassed)
     EXPECT_EQ(state().level, 2);
 }
 
+// With every output off an entry keeps its texts without laying them out; texts the host changes
+// or lets go after the entry call (a buffer written over, a temporary) still read as they were
+// then: in the stored text, in the exit's balance test and in the exit line written once an
+// output is on.
+TEST_F(TraceStack, AnEntryWithEveryOutputOffKeepsItsTextsAsTheyWereGiven)
+{
+    static char module[] = "bulwshow";
+    char procedure[] = "Sub Changing";
+    bwPUSH("bulwshow", "Sub Outer", "()");
+    bwPUSH(module, procedure, std::string("(a=") + std::string(30, '1') + ")");
+    module[0] = 'X';
+    procedure[4] = 'X';
+    const std::string stored = " 2 : \tbulwshow : Sub Changing : (a=" + std::string(30, '1') + ")";
+    EXPECT_EQ(state().levelText[2], stored);
+    EXPECT_EQ(state().levelText[1], " 1 : bulwshow : Sub Outer : ()");
+
+    captureToLog();
+    bwOPTION(14, 1);
+    bwPOP(module, procedure, "()");
+    EXPECT_EQ(state().level, 0) << "the changed names do not balance the entry";
+
+    bwPUSH("bulwshow", "Sub Outer", "()");
+    module[0] = 'b';
+    procedure[4] = 'C';
+    bwPUSH(std::string(module), std::string(procedure), std::string("(b=2)"));
+    bwOPTION(11, 0);
+    bwOPTION(23, 0);
+    bwPUSH(std::string(module), std::string(procedure) + "_Inner", std::string("(c=3)"));
+    module[0] = 'X';
+    captureToLog();
+    bwPOP(std::string("bulwshow"), std::string("Sub Changing_Inner"), "");
+    bwPOP("bulwshow", "Sub Changing", "");
+    EXPECT_EQ(state().level, 1);
+    EXPECT_EQ(logText(), logged({entryLine(1, "", "Sub Outer : ()"),
+                                 entryLine(2, "\t", "Sub Changing : (b=2)"),
+                                 exitLine(3, "\t\t", "Sub Changing_Inner : (c=3)"),
+                                 exitLine(4, "\t", "Sub Changing : (b=2)")}));
+}
+
 TEST_F(TraceStack, AMissingExitMakesTheNextExitsUnbalancedAndStartsOverAtLevelZero)
 {
     captureToLog();

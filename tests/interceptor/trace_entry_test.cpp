@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "interceptor/lasting_text.h"
 #include "interceptor/trace_entry.h"
 
 namespace {
@@ -61,6 +64,33 @@ TEST_P(StoredEntry, IsWrittenOnceAndReadByEach)
     EXPECT_EQ(text, c.stored);
 }
 
+// An entry handed over reads as the one written at once, though the texts it was handed are
+// written over before it is read, as a caller's temporaries are; the exit's test of the names
+// holds them against what was handed over.
+TEST_P(StoredEntry, HandedOverReadsAsWritten)
+{
+    const EntryCase& c = GetParam();
+    bulwark::lasting::findSpans();
+    traceEntry::LevelTexts levels;
+    levels.reset(12);
+    {
+        std::string module = c.module;
+        std::string procedure = c.procedure;
+        std::string arguments = c.arguments;
+        levels.handOver(c.level, module, procedure, arguments);
+        for (std::string* text : {&module, &procedure, &arguments}) std::fill(text->begin(), text->end(), '#');
+    }
+    EXPECT_TRUE(levels.handedWith(c.level, c.module, c.procedure));
+    EXPECT_FALSE(levels.handedWith(c.level, c.module, c.procedure + "x"));
+    EXPECT_FALSE(levels.handedWith(c.level, c.module + "x", c.procedure));
+    EXPECT_EQ(levels[static_cast<size_t>(c.level)], c.stored);
+    EXPECT_EQ(levels.at(static_cast<size_t>(c.level)), c.stored) << "read twice";
+
+    levels.empty(c.level);
+    EXPECT_EQ(levels[static_cast<size_t>(c.level)], "");
+    EXPECT_FALSE(levels.handedWith(c.level, c.module, c.procedure));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TraceEntry, StoredEntry,
     testing::Values(
@@ -95,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceEntry, InPlaceCopyAndComparisonAgreeWithTheLibraryAtEveryLengthAndPlace)
 {
     std::string source;
-    for (int i = 0; i < 48; ++i) source += static_cast<char>('A' + (i * 7) % 26);
-    for (size_t length = 0; length <= 40; ++length) {
+    for (int i = 0; i < 80; ++i) source += static_cast<char>('A' + (i * 7) % 26);
+    for (size_t length = 0; length <= 72; ++length) {
         SCOPED_TRACE(length);
         std::string target(length + 8, '#');
         traceEntry::bytes::copy(target.data() + 3, source.data() + 1, length);
@@ -142,6 +172,59 @@ TEST(TraceEntry, StoredTextKeepsItsRoomAndCopiesAsAValue)
     traceEntry::store(moved, 1, "r", "s", "(y)");  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(moved, " 1 : r : s : (y)");
     EXPECT_EQ(copy, " 1 : n : q : ()");
+}
+
+// Texts beyond a level's room are laid out at once; what a level reads is the same either way,
+// and the room of the next level is not touched.
+TEST(TraceEntry, TextsBeyondTheRoomAreLaidOutAtOnce)
+{
+    bulwark::lasting::findSpans();
+    traceEntry::LevelTexts levels;
+    levels.reset(4);
+    const std::string module(40, 'm');
+    const std::string procedure(41, 'p');
+    const std::string fits(traceEntry::LevelTexts::kRoom - module.size() - procedure.size(), 'a');
+    const std::string beyond = fits + "b";
+    levels.handOver(3, "n", "q", "()");
+    for (const std::string& arguments : {fits, beyond}) {
+        SCOPED_TRACE(arguments.size());
+        std::string expected;
+        traceEntry::store(expected, 2, module, procedure, arguments);
+        levels.handOver(2, module, procedure, arguments);
+        EXPECT_TRUE(levels.handedWith(2, module, procedure) == (arguments == fits));
+        EXPECT_EQ(levels[2], expected);
+        EXPECT_EQ(levels[3], " 3 : \t\tn : q : ()");
+    }
+}
+
+// A text may be kept where it is only when nothing can write to it and it stays loaded: the
+// program's literals and constant arrays; never a text in writable data, on the stack or on the
+// heap.
+TEST(LastingText, OnlyTheProgramsConstantsLast)
+{
+    static const char constantArray[] = "Sub FromAConstantArray";
+    static char writableArray[] = "Sub FromAWritableArray";
+    char stackArray[] = "Sub FromTheStack";
+    // Written to, so that no compiler takes it for a constant.
+    writableArray[4] = stackArray[4];
+    const std::string onTheHeap(40, 'h');
+    const std::string_view literal = "Sub FromALiteral";
+    struct Case {
+        const char* name;
+        std::string_view text;
+        bool lasts;
+    };
+    const Case cases[] = {
+        {"literal", literal, true},
+        {"part of a literal", literal.substr(4, 4), true},
+        {"constant array", constantArray, true},
+        {"empty", std::string_view{}, true},
+        {"writable array", writableArray, false},
+        {"stack", stackArray, false},
+        {"heap", onTheHeap, false},
+    };
+    bulwark::lasting::findSpans();
+    for (const Case& c : cases) EXPECT_EQ(bulwark::lasting::holds(c.text), c.lasts) << c.name;
 }
 
 TEST(TraceEntry, AnEmptyEntryReadsAsNothing)
