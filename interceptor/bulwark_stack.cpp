@@ -101,11 +101,25 @@ std::string argumentsFrom(const ClientState::PendingArguments& pending)
 // Whether an entry or exit may take the short way, as nearly every call of a host can: the
 // client at work with nothing to write, no dialog up, no time being measured and no argument
 // text waiting. The flags are tested together, in one test.
-[[gnu::always_inline]] inline bool quietCall(const ClientState& c)
+[[gnu::always_inline]] inline bool quietFlags(const ClientState& c)
 {
     const int flags =
         c.tracingOff | bwDisabled | c.dialogUp | c.rtfCapture | c.captureToDisk | c.viewerOn | c.ringOn;
-    return flags == 0 && c.measuringStart == 0 && c.pendingArguments.empty();
+    return flags == 0 && c.measuringStart == 0;
+}
+
+[[gnu::always_inline]] inline bool quietCall(const ClientState& c)
+{
+    return quietFlags(c) && c.pendingArguments.empty();
+}
+
+// Whether an entry may raise the level by the short way: the client started, a stored text for
+// the next level, and the error mode as the client keeps it.
+[[gnu::always_inline]] inline bool roomForShortEntry(const ClientState& c)
+{
+    return c.started && c.level >= 0 && c.level < kMaxLevel &&
+           static_cast<size_t>(c.level) + 1 < c.levelText.size() &&
+           win::GetErrorMode() == kClientErrorMode;
 }
 
 void raiseLineCount(ClientState& c)
@@ -254,7 +268,21 @@ void completeArguments()
 void enterInstrumented(std::string_view module, std::string_view procedure,
                        vb::FunctionRef<std::string()> arguments, const void* owner)
 {
-    const ClientState& c = client();
+    ClientState& c = client();
+    // What enter() comes to for a started client with nothing to write: the next level waits
+    // for its arguments. Texts waiting at that level or above would be forgotten there.
+    if (quietFlags(c) && roomForShortEntry(c) &&
+        (c.pendingArguments.empty() || c.pendingArguments.back().level <= c.level)) {
+        ++c.level;
+        c.levelText.empty(c.level);
+        ClientState::PendingArguments& pending = c.pendingArguments.emplace_back();
+        pending.level = c.level;
+        pending.source = arguments;
+        pending.owner = owner;
+        pending.module = module;
+        pending.procedure = procedure;
+        return;
+    }
     if (c.tracingOff != False || bwDisabled != False) return;
     ClientState::PendingArguments deferred;
     deferred.source = arguments;
@@ -300,9 +328,7 @@ void bwPUSH(std::string_view module, std::string_view procedure, std::string_vie
     ClientState& c = client();
     // What enter() comes to for a started client with nothing to write and a level to spare:
     // the level gets the texts. Anything else takes the whole way.
-    if (quietCall(c) && c.started && c.level >= 0 && c.level < kMaxLevel &&
-        static_cast<size_t>(c.level) + 1 < c.levelText.size() &&
-        win::GetErrorMode() == kClientErrorMode) {
+    if (quietCall(c) && roomForShortEntry(c)) {
         ++c.level;
         c.levelText.handOver(c.level, module, procedure, arguments);
         return;
@@ -349,6 +375,21 @@ namespace {
 
 void exitInstrumented(std::string_view module, std::string_view procedure)
 {
+    ClientState& c = client();
+    // What exitLevel() comes to for the exit of a helper's own entry, its arguments still
+    // waiting, with nothing to write: they are no longer waited for and the level is left.
+    if (quietFlags(c) && c.level > 0 && c.level <= kMaxLevel &&
+        static_cast<size_t>(c.level) < c.levelText.size() && !c.pendingArguments.empty()) {
+        const ClientState::PendingArguments& pending = c.pendingArguments.back();
+        if (pending.level == c.level && sameName(pending.module, module) &&
+            sameName(pending.procedure, procedure)) {
+            c.pendingArguments.pop_back();
+            c.levelText.empty(c.level);
+            c.codePointers[static_cast<size_t>(c.level)] = 0;
+            --c.level;
+            return;
+        }
+    }
     exitLevel(module, procedure);
 }
 
