@@ -30,6 +30,9 @@ inline Spans g_spans;
 // Finds the read-only spans of the program and of the client's own object, once per process.
 void findSpans();
 
+// Whether [from, to) lies in a span after the first.
+bool heldBeyondFirst(uintptr_t from, uintptr_t to) noexcept;
+
 // Whether every character of text lies in one of the spans; an empty text needs nothing kept.
 [[gnu::always_inline]] inline bool holds(std::string_view text) noexcept
 {
@@ -38,11 +41,7 @@ void findSpans();
     // The program's own span comes first, and holds the literals of a host's procedures: that
     // test is all a literal costs.
     if (from >= g_spans.span[0].from && to <= g_spans.span[0].to) return true;
-    if (text.empty()) return true;
-    for (size_t i = 1; i < g_spans.count; ++i) {
-        if (from >= g_spans.span[i].from && to <= g_spans.span[i].to) return true;
-    }
-    return false;
+    return text.empty() || heldBeyondFirst(from, to);
 }
 
 }  // namespace bulwark::lasting
