@@ -67,14 +67,6 @@ int visit(dl_phdr_info* info, size_t, void* data)
 
 }  // namespace
 
-bool heldBeyondFirst(uintptr_t from, uintptr_t to) noexcept
-{
-    for (size_t i = 1; i < g_spans.count; ++i) {
-        if (from >= g_spans.span[i].from && to <= g_spans.span[i].to) return true;
-    }
-    return false;
-}
-
 void findSpans()
 {
     if (g_spans.found) return;

@@ -30,18 +30,24 @@ inline Spans g_spans;
 // Finds the read-only spans of the program and of the client's own object, once per process.
 void findSpans();
 
-// Whether [from, to) lies in a span after the first.
-bool heldBeyondFirst(uintptr_t from, uintptr_t to) noexcept;
-
-// Whether every character of text lies in one of the spans; an empty text needs nothing kept.
-[[gnu::always_inline]] inline bool holds(std::string_view text) noexcept
+// Whether text lies in the first span, the program's own, which holds the literals of a host's
+// procedures: the one test an entry makes of a literal.
+[[gnu::always_inline]] inline bool inFirstSpan(std::string_view text) noexcept
 {
     const auto from = reinterpret_cast<uintptr_t>(text.data());
+    return from >= g_spans.span[0].from && from + text.size() <= g_spans.span[0].to;
+}
+
+// Whether every character of text lies in one of the spans; an empty text needs nothing kept.
+inline bool holds(std::string_view text) noexcept
+{
+    if (inFirstSpan(text) || text.empty()) return true;
+    const auto from = reinterpret_cast<uintptr_t>(text.data());
     const uintptr_t to = from + text.size();
-    // The program's own span comes first, and holds the literals of a host's procedures: that
-    // test is all a literal costs.
-    if (from >= g_spans.span[0].from && to <= g_spans.span[0].to) return true;
-    return text.empty() || heldBeyondFirst(from, to);
+    for (size_t i = 1; i < g_spans.count; ++i) {
+        if (from >= g_spans.span[i].from && to <= g_spans.span[i].to) return true;
+    }
+    return false;
 }
 
 }  // namespace bulwark::lasting

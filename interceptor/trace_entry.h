@@ -284,7 +284,8 @@ public:
     [[gnu::always_inline]] void handOver(int16_t level, std::string_view module,
                                          std::string_view procedure, std::string_view arguments)
     {
-        if (lasting::holds(module) && lasting::holds(procedure) && lasting::holds(arguments)) {
+        if (lasting::inFirstSpan(module) && lasting::inFirstSpan(procedure) &&
+            lasting::inFirstSpan(arguments)) {
             Level& at = m_levels[static_cast<size_t>(level)];
             at.module = module;
             at.procedure = procedure;
@@ -337,7 +338,8 @@ private:
                (a.data() == b.data() || bytes::same(a.data(), b.data(), a.size()));
     }
 
-    // handOver for texts of which some do not last, out of the way of the literals' short way.
+    // handOver for texts of which some are not in the program's constants, out of the way of the
+    // literals' short way.
     void handOverCopying(int16_t level, std::string_view module, std::string_view procedure,
                          std::string_view arguments);
     void layOut(size_t level) const;
