@@ -9,13 +9,13 @@ namespace bulwark::lasting {
 
 namespace {
 
-struct Search {
+struct LastingSearch {
     uintptr_t clientCode = 0;
     bool first = true;
     Spans spans;
 };
 
-bool containsAddress(const dl_phdr_info* info, uintptr_t address)
+bool objectHoldsAddress(const dl_phdr_info* info, uintptr_t address)
 {
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
@@ -30,7 +30,7 @@ bool containsAddress(const dl_phdr_info* info, uintptr_t address)
 // a page boundary become one span, so that a program's usual layout (headers, code, constants)
 // is looked up in one comparison. A writable segment (which holds the relocated constants too:
 // they are written by the loader) is never part of a span.
-void addReadOnlySegments(const dl_phdr_info* info, Spans& spans)
+void addConstantSegments(const dl_phdr_info* info, Spans& spans)
 {
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     Span found[kMaxSpans];
@@ -54,14 +54,14 @@ void addReadOnlySegments(const dl_phdr_info* info, Spans& spans)
     }
 }
 
-int visit(dl_phdr_info* info, size_t, void* data)
+int visitLoadedObject(dl_phdr_info* info, size_t, void* data)
 {
-    auto& search = *static_cast<Search*>(data);
+    auto& search = *static_cast<LastingSearch*>(data);
     // The program itself comes first; the client's object is the one holding this very code.
     // Libraries loaded at run time may be unloaded again, so no other object takes part.
     const bool program = search.first;
     search.first = false;
-    if (program || containsAddress(info, search.clientCode)) addReadOnlySegments(info, search.spans);
+    if (program || objectHoldsAddress(info, search.clientCode)) addConstantSegments(info, search.spans);
     return 0;
 }
 
@@ -70,9 +70,9 @@ int visit(dl_phdr_info* info, size_t, void* data)
 void findSpans()
 {
     if (g_spans.found) return;
-    Search search;
+    LastingSearch search;
     search.clientCode = reinterpret_cast<uintptr_t>(&findSpans);
-    dl_iterate_phdr(visit, &search);
+    dl_iterate_phdr(visitLoadedObject, &search);
     g_spans = search.spans;
     g_spans.found = true;
 }
