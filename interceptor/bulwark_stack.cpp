@@ -333,6 +333,9 @@ void bwPUSH(std::string_view module, std::string_view procedure, std::string_vie
         c.levelText.handOver(c.level, module, procedure, arguments);
         return;
     }
+    // With tracing off or the client disabled the entry does nothing; saying so here spares it
+    // the call.
+    if (c.tracingOff != False || bwDisabled != False) return;
     enterWithTexts(module, procedure, arguments);
 }
 
@@ -417,6 +420,7 @@ void bwPOP(std::string_view module, std::string_view procedure, std::string_view
         --c.level;
         return;
     }
+    if (c.tracingOff != False || bwDisabled != False) return;
     exitWithTexts(module, procedure);
 }
 
