@@ -94,7 +94,11 @@ void frmSplash::Form_Load()
              setPicture(ui::LoadPicture(vb::App().Path + (bulwark ? "/bulwark.bmp" : "/lintmaster.bmp")));
          }},
         {0, [&] { Show(); }},
-        {0, [&] { ui::DoEvents(); }},
+        {0, [&] {
+             ui::DoEvents();
+             // The main window loads next and takes a while: the splash is seen painted meanwhile.
+             waitUntilPainted(std::chrono::milliseconds(1000));
+         }},
         {0, [&] {
              ui::SetWindowPos(hWnd(), ui::HWND_TOPMOST, 0, 0, 0, 0,
                               ui::SWP_NOSIZE | ui::SWP_NOMOVE | ui::SWP_NOREDRAW);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -660,6 +662,18 @@ void Form::Refresh()
 {
     repaint();
     m_client->repaint();
+}
+
+void Form::waitUntilPainted(std::chrono::milliseconds most)
+{
+    const QDeadlineTimer deadline(most);
+    const auto exposed = [this] { return windowHandle() != nullptr && windowHandle()->isExposed(); };
+    while (isVisible() && !exposed() && !deadline.hasExpired())
+        DoEventsWaiting(std::chrono::milliseconds(20));
+    if (!isVisible()) return;
+    Refresh();
+    // Drawn is not yet shown: the display must have taken the picture before the caller goes on.
+    QGuiApplication::sync();
 }
 
 void Form::setScaleMode(int16_t mode)

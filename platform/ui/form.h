@@ -152,6 +152,11 @@ public:
     const QPixmap& Picture() const { return m_picture; }
     void setPicture(const QPixmap& picture);
     void Refresh();
+    // Runs the event loop until the shown window is on the screen with its picture drawn, for at
+    // most `most`: a window that must be seen before a long step (the splash while the main window
+    // loads) can't rely on one round of events, since the display exposes a new window when it
+    // gets round to it.
+    void waitUntilPainted(std::chrono::milliseconds most);
 
     // --- measuring in the form's scale (twips or pixels) -----------------------------------
     int16_t ScaleMode() const { return m_scaleMode; }
