@@ -39,27 +39,9 @@ constexpr std::string_view kFileName = "settings.ini";
 constexpr std::string_view kBlanks = " \t\r\v\f\x1a";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A folder of the run's own, in memory when the machine has /dev/shm: every write flushes the
-// file and its folder to the disk, which on a real disk would make the run a crawl.
-const std::string& folder()
-{
-    static const std::string path = [] {
-        const char* parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(parent) + "/bulwark-profile-file-XXXXXX";
-        require(::mkdtemp(pattern.data()) != nullptr);
-        static std::string made = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        return pattern;
-    }();
-    return path;
-}
-
 const std::string& filePath()
 {
-    static const std::string path = folder() + "/" + std::string(kFileName);
+    static const std::string path = fuzzing::scratchFolder("profile-file") + "/" + std::string(kFileName);
     return path;
 }
 
@@ -81,7 +63,7 @@ std::optional<std::string> fileBytes()
 std::vector<std::string> folderEntries()
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder().c_str());
+    DIR* dir = ::opendir(fuzzing::scratchFolder("profile-file").c_str());
     require(dir != nullptr);
     while (dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;

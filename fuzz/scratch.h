@@ -19,12 +19,14 @@ inline void require(bool condition)
     if (!condition) std::abort();
 }
 
-// A fresh folder under /tmp, made at the first call and removed when the run ends (libFuzzer
-// ends with exit()).
+// A fresh folder of the run's own, made at the first call and removed when the run ends
+// (libFuzzer ends with exit()). It is in memory when the machine has /dev/shm: a writer that
+// flushes its file and folder to the disk at every write would make the run a crawl.
 inline const std::string& scratchFolder(const char* name)
 {
     static const std::string path = [name] {
-        std::string pattern = std::string("/tmp/bulwark-") + name + "-XXXXXX";
+        const char* parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(parent) + "/bulwark-" + name + "-XXXXXX";
         require(::mkdtemp(pattern.data()) != nullptr);
         static std::string made = pattern;
         std::atexit([] {

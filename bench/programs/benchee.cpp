@@ -22,45 +22,28 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "tests/platform/debug/programs/bent_link_map.h"
+
 namespace {
 
 int bendAndCall(const char* shape, long calls, const char* report)
 {
-    link_map* first = _r_debug.r_map;
-    if (!first || !first->l_next)
-        return 1;
-    link_map* last = first;
-    while (last->l_next)
-        last = last->l_next;
-    std::vector<link_map> fakes;
-    if (std::strcmp(shape, "cycle") == 0) {
-        last->l_next = first;
-    } else if (std::strcmp(shape, "fake") == 0) {
-        static char empty[] = "";
-        fakes.resize(200000);
-        for (std::size_t i = 0; i < fakes.size(); ++i) {
-            fakes[i] = link_map{};
-            fakes[i].l_name = empty;
-            fakes[i].l_next = i + 1 < fakes.size() ? &fakes[i + 1] : nullptr;
-            fakes[i].l_prev = i > 0 ? &fakes[i - 1] : last;
-        }
-        last->l_next = fakes.data();
-    } else {
-        return 2;
-    }
+    bentlinkmap::BentLinkMap list;
+    if (const int bent = list.bend(shape); bent != 0)
+        return bent;
     FILE* out = std::fopen(report, "w");
-    if (!out)
+    if (!out) {
+        list.straighten();
         return 1;
+    }
     std::fflush(out);
-    auto hook = reinterpret_cast<void (*)()>(_r_debug.r_brk);
     std::vector<double> seconds;
     for (long i = 0; calls == 0 || i < calls; ++i) {
         auto start = std::chrono::steady_clock::now();
-        hook();
+        bentlinkmap::BentLinkMap::callHook();
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    // The C library walks the list itself on the way out.
-    last->l_next = nullptr;
+    list.straighten();
     for (double s : seconds)
         std::fprintf(out, "%.9f\n", s);
     std::fclose(out);

@@ -44,6 +44,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bent_link_map.h"
+
 namespace {
 
 volatile int zero = 0;
@@ -118,41 +120,16 @@ void onFault(int)
 
 int hostile(const std::string& shape, long calls)
 {
-    link_map* first = _r_debug.r_map;
-    if (!first || !first->l_next)
-        return 1;
-    link_map* last = first;
-    while (last->l_next)
-        last = last->l_next;
-    std::vector<link_map> fakes;
-    if (shape == "cycle") {
-        last->l_next = first;
-    } else if (shape == "loop") {
-        last->l_next = last;
-    } else if (shape == "inner") {
-        last->l_next = first->l_next;
-    } else if (shape == "fake") {
-        static char empty[] = "";
-        fakes.resize(200000);
-        for (std::size_t i = 0; i < fakes.size(); ++i) {
-            fakes[i] = link_map{};
-            fakes[i].l_name = empty;
-            fakes[i].l_next = i + 1 < fakes.size() ? &fakes[i + 1] : nullptr;
-            fakes[i].l_prev = i > 0 ? &fakes[i - 1] : last;
-        }
-        last->l_next = fakes.data();
-    } else {
-        return 2;
-    }
+    bentlinkmap::BentLinkMap list;
+    if (const int bent = list.bend(shape); bent != 0)
+        return bent;
     if (const char* bent = std::getenv("TAPEE_BENT")) {
         if (FILE* f = std::fopen(bent, "w"))
             std::fclose(f);
     }
-    auto hook = reinterpret_cast<void (*)()>(_r_debug.r_brk);
     for (long i = 0; calls == 0 || i < calls; ++i)
-        hook();
-    // The C library walks the list itself on the way out.
-    last->l_next = nullptr;
+        bentlinkmap::BentLinkMap::callHook();
+    list.straighten();
     return 0;
 }
 
