@@ -30,9 +30,9 @@ vb::Variant bwOPTION(int16_t option, const vb::Variant& value);
 
 // Procedure entry and exit; the exit's argument text is accepted and not used. The texts are
 // read during the call only (the entry keeps what it needs), so literals, std::string objects and
-// temporaries all do, without a copy on the way in.
-void bwPUSH(std::string_view module, std::string_view procedure, std::string_view arguments);
-void bwPOP(std::string_view module, std::string_view procedure, std::string_view arguments);
+// temporaries all do, without a copy on the way in. Written in trace_call.h, taken in below.
+inline void bwPUSH(std::string_view module, std::string_view procedure, std::string_view arguments);
+inline void bwPOP(std::string_view module, std::string_view procedure, std::string_view arguments);
 // A note line inside the current procedure.
 void bwNOTE(std::string_view note);
 // Counts a code pointer in the current procedure and writes its line.
@@ -65,3 +65,6 @@ void setUserInfoHook(std::function<vb::Variant()> hook);
 void bwRTFOPEN(const std::string& path, int16_t newFile);
 void bwRTFCAPTURE(int16_t flag);
 void bwRTFCLOSE();
+
+// The entry and exit calls' short way, with the client state it reads.
+#include "interceptor/trace_call.h"

@@ -58,13 +58,6 @@ void forgetPendingFrom(ClientState& c, int16_t level)
         c.pendingArguments.pop_back();
 }
 
-// A helper's exit names the very texts its entry did, so the same place answers at once.
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           (a.data() == b.data() || traceentry::bytes::same(a.data(), b.data(), a.size()));
-}
-
 // Whether an exit balances the current level's entry while that entry's text is still to be laid
 // out: the same names balance it at once; other names are held against the full text, as for
 // any entry.
@@ -72,7 +65,9 @@ bool exitOfPendingEntry(ClientState& c, std::string_view module, std::string_vie
 {
     if (c.pendingArguments.empty() || c.pendingArguments.back().level != c.level) return false;
     const ClientState::PendingArguments& pending = c.pendingArguments.back();
-    if (sameName(pending.module, module) && sameName(pending.procedure, procedure)) return true;
+    if (traceentry::sameText(pending.module(), module) &&
+        traceentry::sameText(pending.procedure(), procedure))
+        return true;
     completeArguments();
     return false;
 }
@@ -96,30 +91,6 @@ std::string argumentsFrom(const ClientState::PendingArguments& pending)
 {
     forgetPendingFrom(c, level);
     c.levelText.store(level, module, procedure, arguments);
-}
-
-// Whether an entry or exit may take the short way, as nearly every call of a host can: the
-// client at work with nothing to write, no dialog up, no time being measured and no argument
-// text waiting. The flags are tested together, in one test.
-[[gnu::always_inline]] inline bool quietFlags(const ClientState& c)
-{
-    const int flags =
-        c.tracingOff | bwDisabled | c.dialogUp | c.rtfCapture | c.captureToDisk | c.viewerOn | c.ringOn;
-    return flags == 0 && c.measuringStart == 0;
-}
-
-[[gnu::always_inline]] inline bool quietCall(const ClientState& c)
-{
-    return quietFlags(c) && c.pendingArguments.empty();
-}
-
-// Whether an entry may raise the level by the short way: the client started, a stored text for
-// the next level, and the error mode as the client keeps it.
-[[gnu::always_inline]] inline bool roomForShortEntry(const ClientState& c)
-{
-    return c.started && c.level >= 0 && c.level < kMaxLevel &&
-           static_cast<size_t>(c.level) + 1 < c.levelText.size() &&
-           win::GetErrorMode() == kClientErrorMode;
 }
 
 void raiseLineCount(ClientState& c)
@@ -230,10 +201,7 @@ namespace {
             // Nothing is written now: the text is laid out when a line or a report needs it.
             forgetPendingFrom(c, c.level);
             c.levelText.empty(c.level);
-            ClientState::PendingArguments& pending = c.pendingArguments.emplace_back(*deferred);
-            pending.level = c.level;
-            pending.module = module;
-            pending.procedure = procedure;
+            c.pendingArguments.emplace_back(*deferred).level = c.level;
         }
         if (anyOutputOn(c)) {
             c.codePointers[level] = 0;
@@ -258,49 +226,34 @@ void completeArguments()
     pending.swap(c.pendingArguments);
     for (const ClientState::PendingArguments& entry : pending) {
         if (levelHasTables(c, entry.level))
-            storeEntry(c, entry.level, entry.module, entry.procedure, argumentsFrom(entry));
+            storeEntry(c, entry.level, entry.module(), entry.procedure(), argumentsFrom(entry));
     }
     // Keeps the capacity for the entries to come.
     pending.clear();
     if (c.pendingArguments.empty()) c.pendingArguments.swap(pending);
 }
 
-void enterInstrumented(std::string_view module, std::string_view procedure,
-                       vb::FunctionRef<std::string()> arguments, const void* owner)
+void enterInstrumentedFullWay(const std::string_view* names, vb::FunctionRef<std::string()> arguments)
 {
     ClientState& c = client();
-    // What enter() comes to for a started client with nothing to write: the next level waits
-    // for its arguments. Texts waiting at that level or above would be forgotten there.
-    if (quietFlags(c) && roomForShortEntry(c) &&
-        (c.pendingArguments.empty() || c.pendingArguments.back().level <= c.level)) {
-        ++c.level;
-        c.levelText.empty(c.level);
-        ClientState::PendingArguments& pending = c.pendingArguments.emplace_back();
-        pending.level = c.level;
-        pending.source = arguments;
-        pending.owner = owner;
-        pending.module = module;
-        pending.procedure = procedure;
-        return;
-    }
     if (c.tracingOff != False || bwDisabled != False) return;
     ClientState::PendingArguments deferred;
     deferred.source = arguments;
-    deferred.owner = owner;
-    enter(module, procedure, {}, &deferred);
+    deferred.names = names;
+    enter(names[0], names[1], {}, &deferred);
 }
 
-void leaveInstrumented(const void* owner) noexcept
+void leaveInstrumentedFullWay(const std::string_view* names) noexcept
 {
     ClientState& c = client();
     // The procedure's level is still on the stack (its exit part was skipped): its text gets its
     // arguments while the source still lives.
     for (auto& entry : c.pendingArguments) {
-        if (entry.owner != owner) continue;
+        if (entry.names != names) continue;
         try {
             completeArguments();
         } catch (...) {
-            std::erase_if(c.pendingArguments, [owner](const auto& e) { return e.owner == owner; });
+            std::erase_if(c.pendingArguments, [names](const auto& e) { return e.names == names; });
         }
         return;
     }
@@ -313,30 +266,10 @@ using namespace bulwark;
 // Levels above 1000 have no stored text and no code-pointer count: their entries and exits only
 // move the level (so it stays balanced), and they write no entry, exit or code-pointer line.
 // A note made there is written, indented by its level.
-namespace {
-
-[[gnu::noinline]] void enterWithTexts(std::string_view module, std::string_view procedure,
-                                      std::string_view arguments)
+void bulwark::enterFullWay(std::string_view module, std::string_view procedure,
+                           std::string_view arguments)
 {
     bulwark::enter(module, procedure, arguments, nullptr);
-}
-
-}  // namespace
-
-void bwPUSH(std::string_view module, std::string_view procedure, std::string_view arguments)
-{
-    ClientState& c = client();
-    // What enter() comes to for a started client with nothing to write and a level to spare:
-    // the level gets the texts. Anything else takes the whole way.
-    if (quietCall(c) && roomForShortEntry(c)) {
-        ++c.level;
-        c.levelText.handOver(c.level, module, procedure, arguments);
-        return;
-    }
-    // With tracing off or the client disabled the entry does nothing; saying so here spares it
-    // the call.
-    if (c.tracingOff != False || bwDisabled != False) return;
-    enterWithTexts(module, procedure, arguments);
 }
 
 // The exit does not start the client: an exit before any entry is simply unbalanced.
@@ -376,53 +309,17 @@ namespace {
 
 }  // namespace
 
-void exitInstrumented(std::string_view module, std::string_view procedure)
+void exitInstrumentedFullWay(const std::string_view* names)
 {
-    ClientState& c = client();
-    // What exitLevel() comes to for the exit of a helper's own entry, its arguments still
-    // waiting, with nothing to write: they are no longer waited for and the level is left.
-    if (quietFlags(c) && c.level > 0 && c.level <= kMaxLevel &&
-        static_cast<size_t>(c.level) < c.levelText.size() && !c.pendingArguments.empty()) {
-        const ClientState::PendingArguments& pending = c.pendingArguments.back();
-        if (pending.level == c.level && sameName(pending.module, module) &&
-            sameName(pending.procedure, procedure)) {
-            c.pendingArguments.pop_back();
-            c.levelText.empty(c.level);
-            c.codePointers[static_cast<size_t>(c.level)] = 0;
-            --c.level;
-            return;
-        }
-    }
-    exitLevel(module, procedure);
+    exitLevel(names[0], names[1]);
 }
 
-namespace {
-
-[[gnu::noinline]] void exitWithTexts(std::string_view module, std::string_view procedure)
+void exitFullWay(std::string_view module, std::string_view procedure)
 {
     exitLevel(module, procedure);
 }
-
-}  // namespace
 
 }  // namespace bulwark
-
-void bwPOP(std::string_view module, std::string_view procedure, std::string_view /*arguments*/)
-{
-    ClientState& c = client();
-    // What exitLevel() comes to for the exit of the level's own entry, handed over, with nothing
-    // to write: the level is emptied and left.
-    if (quietCall(c) && c.level > 0 && c.level <= kMaxLevel &&
-        static_cast<size_t>(c.level) < c.levelText.size() &&
-        c.levelText.handedWith(c.level, module, procedure)) {
-        c.levelText.empty(c.level);
-        c.codePointers[static_cast<size_t>(c.level)] = 0;
-        --c.level;
-        return;
-    }
-    if (c.tracingOff != False || bwDisabled != False) return;
-    exitWithTexts(module, procedure);
-}
 
 void bwNOTE(std::string_view note)
 {

@@ -1,20 +1,28 @@
 #pragma once
 // The client's module state and its private routines, shared by the client's source files and
-// its tests. Host programs include bulwark.h only.
+// its tests. Host programs include bulwark.h, which takes this in for the short way of the entry
+// and exit calls (trace_call.h) and is itself taken in at the end, once the state is known.
 
 #include <array>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "interceptor/bulwark.h"
 #include "interceptor/trace_entry.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/runtime/function_ref.h"
+#include "platform/runtime/variant.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/viewer_protocol.h"
 #include "platform/desktop/viewer_search.h"
+
+// True while the interceptor is off (bulwark.h).
+extern int16_t bwDisabled;
 
 namespace bulwark {
 
@@ -57,16 +65,27 @@ struct ErrorEntry {
     int32_t helpContext = 0;
 };
 
+// What sends an entry or exit call the whole way when any of it is not zero: tracing switched
+// off, the dialog up, an output on (rich-text capture, log file, trace viewer, circular log) or a
+// compensation being measured. Kept side by side, so that the calls read them all in three loads.
+struct CallSwitches {
+    int64_t measuringStart = 0;
+    int16_t tracingOff = False;
+    int16_t dialogUp = False;
+    int16_t rtfCapture = 0;
+    int16_t captureToDisk = 0;
+    int16_t viewerOn = False;
+    int16_t ringOn = False;
+};
+
 // Everything the client keeps, one set per process. Times are milliseconds of the multimedia
 // timer held in 64 bits.
-struct ClientState {
+struct ClientState : CallSwitches {
     // Start and settings.
     bool started = false;
     int16_t inDevelopmentEnvironment = False;
-    int16_t tracingOff = False;
     int16_t silentRun = False;
     int16_t writeToDisk = False;
-    int16_t captureToDisk = 0;
     int16_t forceSystemInfo = False;
     int16_t displayMode = 0;
     int16_t includeArguments = False;
@@ -82,14 +101,12 @@ struct ClientState {
 
     // Trace viewer window.
     win::Hwnd viewer = 0;
-    int16_t viewerOn = False;
 
     // Line count and times.
     int32_t lineCount = 0;
     int64_t startTick = 0;
     int64_t entryCompensation = 0;
     int64_t exitCompensation = 0;
-    int64_t measuringStart = 0;
     // Each compensation is measured once and then kept for the run.
     bool exitMeasured = false;
     int64_t stopwatch = 0;
@@ -98,7 +115,6 @@ struct ClientState {
     int16_t level = 0;
     traceentry::LevelTexts levelText;
     std::vector<int16_t> codePointers;
-    int16_t dialogUp = False;
     // Levels whose stored text is still to be laid out: an instrumented procedure's arguments
     // are built only once a line or a report needs them, and until then its level's text is
     // empty. Ordered by level; each source and name lives as long as its procedure runs, which
@@ -106,9 +122,11 @@ struct ClientState {
     struct PendingArguments {
         int16_t level = 0;
         vb::FunctionRef<std::string()> source;
-        const void* owner = nullptr;
-        std::string_view module;
-        std::string_view procedure;
+        // The module and procedure names, side by side in the procedure's own object; where they
+        // stand names the procedure too.
+        const std::string_view* names = nullptr;
+        std::string_view module() const { return names[0]; }
+        std::string_view procedure() const { return names[1]; }
     };
     std::vector<PendingArguments> pendingArguments;
 
@@ -116,14 +134,12 @@ struct ClientState {
     std::string decimalSeparator;
 
     // Rich-text capture file.
-    int16_t rtfCapture = 0;
     int16_t rtfFile = 0;
     FileIdentity rtfFileId;
 
     // Circular log.
     int16_t ringSlots = 20;
     std::string ringPath;
-    int16_t ringOn = False;
     int16_t ringFile = 0;
     FileIdentity ringFileId;
     int16_t ringSlot = 0;
@@ -154,6 +170,46 @@ inline ClientState& client()
 }
 // Back to the state of a freshly started host (tests only); closes what the client has open.
 void resetClient();
+
+// Whether an entry or exit may take the short way, as nearly every call of a host can: the
+// client at work with nothing to write, no dialog up, no time being measured and no argument
+// text waiting. The flags are tested together, in one test.
+[[gnu::always_inline]] inline bool quietFlags(const ClientState& c)
+{
+    static_assert(std::is_standard_layout_v<CallSwitches> && std::is_trivially_copyable_v<CallSwitches>);
+    static_assert(offsetof(CallSwitches, tracingOff) == 8 && offsetof(CallSwitches, ringOn) == 18);
+    const auto* switches = reinterpret_cast<const unsigned char*>(static_cast<const CallSwitches*>(&c));
+    uint64_t first;
+    uint64_t second;
+    uint32_t third;
+    std::memcpy(&first, switches, sizeof first);
+    std::memcpy(&second, switches + 8, sizeof second);
+    std::memcpy(&third, switches + 16, sizeof third);
+    return (first | second | third | static_cast<uint16_t>(bwDisabled)) == 0;
+}
+
+[[gnu::always_inline]] inline bool quietCall(const ClientState& c)
+{
+    return quietFlags(c) && c.pendingArguments.empty();
+}
+
+// Whether an entry may raise the level by the short way: a stored text for the next level and
+// the error mode as the client keeps it. The stored texts are made by the start, levels 0 to
+// kMaxLevel, so a level with room for the next one is that of a started client; a level below 0
+// (an exit too many) wraps round to no room at all.
+[[gnu::always_inline]] inline bool roomForShortEntry(const ClientState& c)
+{
+    return static_cast<size_t>(static_cast<uint16_t>(c.level)) + 1 < c.levelText.size() &&
+           win::GetErrorMode() == kClientErrorMode;
+}
+
+// Whether an exit may leave the current level by the short way: a level above 0 with a stored
+// text.
+[[gnu::always_inline]] inline bool levelForShortExit(const ClientState& c)
+{
+    const size_t level = static_cast<uint16_t>(c.level);
+    return level != 0 && level < c.levelText.size();
+}
 
 // ---- Client state, start and options ----
 
@@ -226,3 +282,6 @@ void pfLogError();
 void pfMailReport();
 
 }  // namespace bulwark
+
+// The host's interface, whose entry and exit calls are written with the state above.
+#include "interceptor/bulwark.h"

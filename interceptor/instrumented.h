@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,13 +39,8 @@ namespace bulwark {
 // debugger (harmless without one) and then Retry, anything else ExitPart.
 vb::Resume resumeFor(int16_t actionCode);
 
-// The entry of an instrumented procedure: bwPUSH with an argument text built on demand. owner
-// names the procedure until leaveInstrumented, after which the source is no longer called.
-void enterInstrumented(std::string_view module, std::string_view procedure,
-                       vb::FunctionRef<std::string()> arguments, const void* owner);
-void leaveInstrumented(const void* owner) noexcept;
-// The exit: bwPOP without an argument text.
-void exitInstrumented(std::string_view module, std::string_view procedure);
+// enterInstrumented, exitInstrumented and leaveInstrumented, the client's calls for the helper,
+// are written with the entry and exit calls (trace_call.h, through bulwark.h).
 
 // Where the load handler's variant makes its entry call: outside any trap, or under the
 // procedure's trap (a failing entry call is then reported as the body's errors are).
@@ -63,13 +59,14 @@ public:
     // Names written as literals, as a procedure writes them, are used where they stand: a name
     // given as a character pointer must outlive the object, which a literal does.
     Instrumented(const char* module, const char* procedure, Arguments arguments)
-        : m_module(module), m_procedure(procedure), m_arguments(std::move(arguments))
+        : m_names{module, procedure}, m_arguments(std::move(arguments))
     {
     }
     // Names made at run time are kept.
     Instrumented(std::string module, std::string procedure, Arguments arguments)
-        : m_ownModule(std::move(module)), m_ownProcedure(std::move(procedure)),
-          m_module(m_ownModule), m_procedure(m_ownProcedure), m_arguments(std::move(arguments))
+        : m_ownNames(std::in_place, std::move(module), std::move(procedure)),
+          m_names{m_ownNames->first, m_ownNames->second},
+          m_arguments(std::move(arguments))
     {
     }
 
@@ -81,11 +78,10 @@ public:
     {
         vb::TrapRunner trap;
         Leaving leaving{this};
+        const auto handler = [this] { return resumeFor(bwERROR(m_names[0], m_names[1])); };
         if (bwDisabled != True) {
-            trap.onErrorGoTo([this] {
-                return resumeFor(bwERROR(m_module, m_procedure));
-            });
-            enterInstrumented(m_module, m_procedure, m_arguments, this);
+            trap.onErrorGoToKept(handler);
+            enterInstrumented(m_names, m_arguments);
         }
         trap.run(body);
         exitPart();
@@ -98,21 +94,20 @@ public:
     {
         Leaving leaving{this};
         vb::TrapRunner trap;
+        const auto handler = [this] { return resumeFor(bwERROR(m_names[0], m_names[1])); };
         if (bwDisabled != True) {
             if (entryTrap == EntryTrap::Armed) {
-                trap.onErrorGoTo([this] {
-                    return resumeFor(bwERROR(m_module, m_procedure));
-                });
+                trap.onErrorGoToKept(handler);
                 // The handler may leave through the exit part: the body is then not run.
                 bool entered = false;
-                trap.run({{0, [this] { enterInstrumented(m_module, m_procedure, m_arguments, this); }},
+                trap.run({{0, [this] { enterInstrumented(m_names, m_arguments); }},
                           {0, [&entered] { entered = true; }}});
                 if (!entered) {
                     exitPart();
                     return;
                 }
             } else {
-                enterInstrumented(m_module, m_procedure, m_arguments, this);
+                enterInstrumented(m_names, m_arguments);
             }
         }
         trap.onErrorResumeNext();
@@ -120,8 +115,8 @@ public:
         exitPart();
     }
 
-    std::string_view module() const { return m_module; }
-    std::string_view procedure() const { return m_procedure; }
+    std::string_view module() const { return m_names[0]; }
+    std::string_view procedure() const { return m_names[1]; }
 
 private:
     static constexpr int16_t True = -1;
@@ -129,22 +124,22 @@ private:
     // However run() is left, the client stops asking this procedure for its arguments.
     struct Leaving {
         const Instrumented* owner;
-        ~Leaving() { leaveInstrumented(owner); }
+        ~Leaving() { leaveInstrumented(owner->m_names); }
     };
 
     // The exit's argument text is not used, so none is built.
     void exitPart()
     {
         if (bwDisabled != True) {
-            if (exitWatch != nullptr) exitWatch(m_module, m_procedure, m_arguments());
-            exitInstrumented(m_module, m_procedure);
+            if (exitWatch != nullptr) exitWatch(m_names[0], m_names[1], m_arguments());
+            exitInstrumented(m_names);
         }
     }
 
-    std::string m_ownModule;
-    std::string m_ownProcedure;
-    std::string_view m_module;
-    std::string_view m_procedure;
+    // Only names made at run time are kept here: a procedure named by literals pays nothing for them.
+    std::optional<std::pair<std::string, std::string>> m_ownNames;
+    // Module and procedure, side by side: the client reads them where they stand.
+    std::string_view m_names[2];
     Arguments m_arguments;
 };
 

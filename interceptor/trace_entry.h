@@ -105,6 +105,13 @@ inline void store8(char* at, uint64_t word) { std::memcpy(at, &word, sizeof word
 
 }  // namespace bytes
 
+// Whether two names are the same; an exit names the very texts its entry did, often the same
+// literals, so the same place answers at once.
+[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.data() == b.data() || bytes::same(a.data(), b.data(), a.size()));
+}
+
 // A level's stored text. It keeps its room when it is cleared, and a new entry is written into
 // that room without the room being filled first, as a std::string's resize would fill it: the
 // entry call writes one on every call.
@@ -280,24 +287,32 @@ public:
         traceentry::store(at.entry, level, module, procedure, arguments);
     }
 
-    // Keeps the texts of level's entry for a later reader, without laying the entry out.
+    // Keeps the texts of level's entry for a later reader, without laying the entry out: the
+    // program's literals where they stand, the other texts copied into the level's room.
     [[gnu::always_inline]] void handOver(int16_t level, std::string_view module,
                                          std::string_view procedure, std::string_view arguments)
     {
-        if (lasting::inFirstSpan(module) && lasting::inFirstSpan(procedure) &&
-            lasting::inFirstSpan(arguments)) {
-            Level& at = m_levels[static_cast<size_t>(level)];
-            at.module = module;
-            at.procedure = procedure;
-            at.arguments = arguments;
-            at.handed = true;
+        const bool keepModule = lasting::inFirstSpan(module);
+        const bool keepProcedure = lasting::inFirstSpan(procedure);
+        const bool keepArguments = lasting::inFirstSpan(arguments);
+        const size_t copied = (keepModule ? 0 : module.size()) +
+                              (keepProcedure ? 0 : procedure.size()) +
+                              (keepArguments ? 0 : arguments.size());
+        if (copied > kRoom) {
+            handOverCopying(level, module, procedure, arguments);
             return;
         }
-        handOverCopying(level, module, procedure, arguments);
+        Level& at = m_levels[static_cast<size_t>(level)];
+        char* room = at.room;
+        at.module = keepModule ? module : copyInto(room, module);
+        at.procedure = keepProcedure ? procedure : copyInto(room, procedure);
+        at.arguments = keepArguments ? arguments : copyInto(room, arguments);
+        at.handed = true;
     }
 
     // Whether level holds texts handed over with exactly these names, the usual exit's test.
-    bool handedWith(int16_t level, std::string_view module, std::string_view procedure) const
+    [[gnu::always_inline]] bool handedWith(int16_t level, std::string_view module,
+                                           std::string_view procedure) const
     {
         const Level& at = m_levels[static_cast<size_t>(level)];
         return at.handed && sameText(at.module, module) && sameText(at.procedure, procedure);
@@ -323,7 +338,7 @@ private:
     };
 
     // A copy of text at room, which moves past it.
-    static std::string_view copyInto(char*& room, std::string_view text)
+    [[gnu::always_inline]] static std::string_view copyInto(char*& room, std::string_view text)
     {
         char* at = room;
         bytes::copy(at, text.data(), text.size());
@@ -331,15 +346,9 @@ private:
         return {at, text.size()};
     }
 
-    // An exit names the very texts its entry did, often the same literals.
-    static bool sameText(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() &&
-               (a.data() == b.data() || bytes::same(a.data(), b.data(), a.size()));
-    }
-
-    // handOver for texts of which some are not in the program's constants, out of the way of the
-    // literals' short way.
+    // handOver for texts that do not fit the room as they are: those in the read-only data of the
+    // client's own object are kept too, and the entry is laid out at once if the rest still does
+    // not fit.
     void handOverCopying(int16_t level, std::string_view module, std::string_view procedure,
                          std::string_view arguments);
     void layOut(size_t level) const;

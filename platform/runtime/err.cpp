@@ -7,8 +7,6 @@ namespace vb {
 namespace {
 
 struct RuntimeState {
-    ErrObject err;
-    int32_t erl = 0;
     std::string projectName = "Project1";
 };
 
@@ -39,9 +37,12 @@ RuntimeError standardError(int32_t number)
     return RuntimeError(number, ErrorText(number), ProjectName(), help.file, help.context);
 }
 
-void ErrObject::Clear()
+constinit ErrObject detail::g_err;
+constinit int32_t detail::g_erl = 0;
+
+void ErrObject::clearAll()
 {
-    state().erl = 0;
+    detail::g_erl = 0;
     Number = 0;
     Description.clear();
     Source.clear();
@@ -81,10 +82,8 @@ RuntimeError ErrObject::toError() const
     return RuntimeError(Number, Description, Source, HelpFile, HelpContext);
 }
 
-ErrObject& Err() { return state().err; }
-
-int32_t Erl() { return state().erl; }
-void SetErl(int32_t line) { state().erl = line; }
+int32_t Erl() { return detail::g_erl; }
+void SetErl(int32_t line) { detail::g_erl = line; }
 
 void raiseError(int32_t number) { Err().Raise(number); }
 

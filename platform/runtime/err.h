@@ -66,7 +66,13 @@ public:
     int32_t HelpContext = 0;
 
     // Clears the current error and Erl, as Resume, Exit Sub and every On Error statement do.
-    void Clear();
+    // Every trap arms itself with it, nearly always with nothing to clear, so that is asked first.
+    void Clear()
+    {
+        if (Number != 0 || HelpContext != 0 || !Description.empty() || !Source.empty() ||
+            !HelpFile.empty() || erlSet())
+            clearAll();
+    }
     // Raises an error; every part not given takes the run time's default: the project name as
     // source, the standard message as description, the run time's help file and context. Raising
     // number 0 raises 5, as the original does, so that a trap never sees "no error".
@@ -78,10 +84,29 @@ public:
     void take(const RuntimeError& error);
     // The current error as an exception, to pass it on unchanged.
     RuntimeError toError() const;
+
+private:
+    static bool erlSet();
+    void clearAll();
 };
 
+namespace detail {
+// The current error and Erl, set up before any code runs (no constructor of their own to wait
+// for) and read where they stand, as every trap does on entry.
+extern ErrObject g_err;
+extern int32_t g_erl;
+}  // namespace detail
+
 // The current error of the user-interface thread.
-ErrObject& Err();
+inline ErrObject& Err()
+{
+    return detail::g_err;
+}
+
+inline bool ErrObject::erlSet()
+{
+    return detail::g_erl != 0;
+}
 
 // The line number of the statement that failed last (Erl), 0 when it carried none; cleared with Err.
 int32_t Erl();

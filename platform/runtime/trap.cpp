@@ -87,6 +87,7 @@ void TrapRunner::onErrorGoTo(Handler handler)
 {
     Err().Clear();
     m_handler = std::move(handler);
+    m_kept = nullptr;
     m_mode = m_handler ? Mode::Handler : Mode::Unarmed;
 }
 
@@ -94,6 +95,7 @@ void TrapRunner::onErrorResumeNext()
 {
     Err().Clear();
     m_handler = nullptr;
+    m_kept = nullptr;
     m_mode = Mode::IgnoreErrors;
 }
 
@@ -101,6 +103,7 @@ void TrapRunner::onErrorGoTo0()
 {
     Err().Clear();
     m_handler = nullptr;
+    m_kept = nullptr;
     m_mode = Mode::Unarmed;
 }
 
@@ -130,10 +133,17 @@ void TrapRunner::run(std::span<const Statement> body)
             continue;
         }
 
-        // The handler runs outside any trap of this procedure: an error it raises leaves. It runs
-        // from a copy, since it may re-arm or disarm this very trap while it runs.
-        const Handler handler = m_handler;
-        const Resume decision = handler();
+        // The handler runs outside any trap of this procedure: an error it raises leaves. An
+        // owned one runs from a copy, since it may re-arm or disarm this very trap while it runs;
+        // a kept one lives on in its procedure whatever the trap does.
+        Resume decision;
+        if (m_kept) {
+            const KeptHandler kept = m_kept;
+            decision = kept();
+        } else {
+            const Handler handler = m_handler;
+            decision = handler();
+        }
         Err().Clear();
         switch (decision) {
         case Resume::Retry:

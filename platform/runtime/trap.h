@@ -49,6 +49,17 @@ public:
 
     // On Error GoTo handler: later errors go to the handler. Clears Err, as every On Error does.
     void onErrorGoTo(Handler handler);
+    // The same for a handler that the procedure itself keeps alive for as long as it runs (a
+    // lambda of its own): it is referred to, not copied, so arming the trap costs nothing more
+    // than clearing Err. Procedures that run on every call of a program arm their trap this way.
+    using KeptHandler = FunctionRef<Resume()>;
+    void onErrorGoToKept(KeptHandler handler)
+    {
+        Err().Clear();
+        if (m_handler) m_handler = nullptr;
+        m_kept = handler;
+        m_mode = m_kept ? Mode::Handler : Mode::Unarmed;
+    }
     // On Error Resume Next: a failing statement is skipped and Err keeps its error. Clears Err.
     void onErrorResumeNext();
     // On Error GoTo 0: later errors leave the procedure. Clears Err.
@@ -67,6 +78,7 @@ private:
 
     Mode m_mode = Mode::Unarmed;
     Handler m_handler;
+    KeptHandler m_kept;       // set instead of m_handler for a handler the procedure keeps
     int32_t m_lastLine = 0;   // Erl reports the last numbered line reached, as the original does
 };
 
