@@ -9,7 +9,10 @@
 // written as literals (as a host writes them) and as std::string objects, and the helper with
 // every output off, each at or below the logging library's two calls with its level off and the
 // same texts, with no allocation; a log-file line within 1.3 times the bare append; a viewer line
-// at most 2.5 times the ping-pong.
+// at most 2.5 times the ping-pong. Two floors bound what the library's level test can be held
+// against: texts in std::string objects must be copied for a later report (the bare copy and
+// comparison), and the helper runs its body under a trap (the trap runner alone), so neither
+// the pair with strings nor the helper can cost less than those.
 //
 //   interceptor_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
@@ -147,14 +150,16 @@ void BM_HelperTracingOff(benchmark::State& state)
 }
 BENCHMARK(BM_HelperTracingOff);
 
-// The trap runner alone, around the same body, with no client call.
+// The trap runner alone, armed as the helper arms it, around the same body, with no client call:
+// the least the helper can cost.
 void BM_TrapRunnerAlone(benchmark::State& state)
 {
     int index = 3;
+    const auto handler = [] { return vb::Resume::ExitPart; };
     const uint64_t before = allocationcounter::made();
     for (auto _ : state) {
         vb::TrapRunner trap;
-        trap.onErrorGoTo([] { return vb::Resume::ExitPart; });
+        trap.onErrorGoToKept(handler);
         trap.run({{10, [&] { benchmark::DoNotOptimize(index); }}});
     }
     const uint64_t allocations = allocationcounter::made() - before;
@@ -163,10 +168,12 @@ void BM_TrapRunnerAlone(benchmark::State& state)
 }
 BENCHMARK(BM_TrapRunnerAlone);
 
-// The least a pair must do that keeps its entry's texts for a later report: the three texts
-// copied into a buffer that is already large enough, and the two names compared back.
+// The least a pair must do that keeps texts in std::string objects for a later report: the
+// three texts copied into a buffer that is already large enough, with the pair's own in-place
+// moves, and the two names compared back.
 void BM_BareEntryCopyAndCompare(benchmark::State& state)
 {
+    namespace bytes = bulwark::traceentry::bytes;
     char buffer[256];
     for (auto _ : state) {
         const std::string& module = kModule;
@@ -175,12 +182,12 @@ void BM_BareEntryCopyAndCompare(benchmark::State& state)
         benchmark::DoNotOptimize(&module);
         benchmark::DoNotOptimize(&procedure);
         benchmark::DoNotOptimize(&arguments);
-        std::memcpy(buffer, module.data(), module.size());
-        std::memcpy(buffer + module.size(), procedure.data(), procedure.size());
-        std::memcpy(buffer + module.size() + procedure.size(), arguments.data(), arguments.size());
+        bytes::copy(buffer, module.data(), module.size());
+        bytes::copy(buffer + module.size(), procedure.data(), procedure.size());
+        bytes::copy(buffer + module.size() + procedure.size(), arguments.data(), arguments.size());
         benchmark::ClobberMemory();
-        const bool same = std::memcmp(buffer, module.data(), module.size()) == 0 &&
-                          std::memcmp(buffer + module.size(), procedure.data(), procedure.size()) == 0;
+        const bool same = bytes::same(buffer, module.data(), module.size()) &&
+                          bytes::same(buffer + module.size(), procedure.data(), procedure.size());
         benchmark::DoNotOptimize(same);
     }
 }

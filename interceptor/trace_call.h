@@ -85,12 +85,14 @@ void leaveInstrumentedFullWay(const std::string_view* names) noexcept;
     bulwark::enterFullWay(module, procedure, arguments);
 }
 
-// The exit's argument text is not used.
+// The exit's argument text is not used. No text waits for its arguments at a level handed its
+// texts or above it: handing them over forgot those, and the levels entered since have left
+// with theirs, so the short way need not ask.
 [[gnu::always_inline]] inline void bwPOP(std::string_view module, std::string_view procedure,
                                          std::string_view /*arguments*/)
 {
     bulwark::ClientState& c = bulwark::client();
-    if (bulwark::quietCall(c) && bulwark::levelForShortExit(c) &&
+    if (bulwark::quietFlags(c) && bulwark::levelForShortExit(c) &&
         c.levelText.handedWith(c.level, module, procedure)) {
         c.levelText.empty(c.level);
         c.codePointers[static_cast<size_t>(c.level)] = 0;

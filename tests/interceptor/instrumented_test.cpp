@@ -161,6 +161,39 @@ TEST_F(InstrumentedProcedure, ReportWithEveryOutputOffShowsTheArguments)
     EXPECT_EQ(state().level, 0);
 }
 
+// A host's own pair inside the body balances without asking for the procedure's arguments, which
+// still wait, and the report of a later error has them.
+TEST_F(InstrumentedProcedure, APairInsideTheBodyLeavesTheArgumentsWaiting)
+{
+    answer({2});
+    bwSTART();
+    state().captureToDisk = 0;
+    int calls = 0;
+    int levelInside = -1;
+    int callsBeforeError = -1;
+    bulwark::Instrumented proc{"bulwshow", "Sub Form_Load", [&] {
+        ++calls;
+        return std::string{"(Cancel=0)"};
+    }};
+    proc.run({
+        {10, [&] {
+             bwPUSH("bulwshow", "Sub SizeForm", "()");
+             levelInside = state().level;
+             bwPOP("bulwshow", "Sub SizeForm", "()");
+         }},
+        {20, [&] {
+             callsBeforeError = calls;
+             vb::Err().Raise(6);
+         }},
+    });
+    EXPECT_EQ(levelInside, 2);
+    EXPECT_EQ(callsBeforeError, 0);
+    EXPECT_EQ(errorCalls, 1);
+    ASSERT_GE(state().traceSnapshot.size(), 2u);
+    EXPECT_EQ(state().traceSnapshot[1], " 1 : bulwshow : Sub Form_Load : (Cancel=0)");
+    EXPECT_EQ(state().level, 0);
+}
+
 // A line written after outputs came on shows the arguments of a procedure entered while they
 // were off: the exit line and a code pointer's location.
 TEST_F(InstrumentedProcedure, LinesAfterOutputsCameOnShowTheArguments)

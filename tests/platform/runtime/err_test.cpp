@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -181,6 +184,30 @@ TEST_F(ErrTest, ClearEmptiesTheCurrentErrorAndItsLine)
     EXPECT_EQ(Err().HelpFile, "");
     EXPECT_EQ(Err().HelpContext, 0);
     EXPECT_EQ(vb::Erl(), 0);
+}
+
+// Clear is asked first whether anything is set at all: each part set on its own is cleared.
+TEST_F(ErrTest, ClearEmptiesAnyOnePartSetOnItsOwn)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> parts = {
+        {"Number", [] { Err().Number = 53; }},
+        {"Description", [] { Err().Description = "File not found"; }},
+        {"Source", [] { Err().Source = "BulwShow"; }},
+        {"HelpFile", [] { Err().HelpFile = "bulwark.hlp"; }},
+        {"HelpContext", [] { Err().HelpContext = 1000053; }},
+        {"Erl", [] { vb::SetErl(440); }},
+    };
+    for (const auto& [name, set] : parts) {
+        Err().Clear();
+        set();
+        Err().Clear();
+        EXPECT_EQ(Err().Number, 0) << name;
+        EXPECT_EQ(Err().Description, "") << name;
+        EXPECT_EQ(Err().Source, "") << name;
+        EXPECT_EQ(Err().HelpFile, "") << name;
+        EXPECT_EQ(Err().HelpContext, 0) << name;
+        EXPECT_EQ(vb::Erl(), 0) << name;
+    }
 }
 
 TEST_F(ErrTest, AnAssignedErrorIsPassedOnAsItWasWritten)

@@ -135,6 +135,26 @@ TEST_P(TrapDecisionTest, HandlerDecidesWhereTheBodyGoesOn)
     EXPECT_EQ(Err().Source, "");
 }
 
+// The same with the handler kept by the procedure itself, as the instrumented-procedure helper
+// arms its trap: referred to, not copied.
+TEST_P(TrapDecisionTest, AHandlerTheProcedureKeepsDecidesTheSame)
+{
+    const TrapRunner::Handler handler = recordingHandler({GetParam().decision});
+    TrapRunner trap;
+    Err().Number = 5;
+    trap.onErrorGoToKept(handler);
+    EXPECT_EQ(Err().Number, 0) << "arming the trap clears the error";
+    trap.run({
+        {10, passing(ran, "10")},
+        {20, failing(ran, "20", 53, 1)},
+        {30, passing(ran, "30")},
+    });
+    ran.push_back("exit part");
+    EXPECT_EQ(ran, GetParam().ran);
+    EXPECT_EQ(seen, (std::vector<Seen>{{53, 20, "BulwShow"}}));
+    EXPECT_EQ(Err().Number, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Decisions, TrapDecisionTest,
     ::testing::Values(DecisionCase{Resume::Retry, {"10", "20", "20", "30", "exit part"}},
@@ -279,6 +299,31 @@ TEST_F(TrapTest, StatementsChangeTheTrapModeMidBody)
     EXPECT_EQ(numberAfterArming, 0) << "an On Error statement clears the error";
     EXPECT_EQ(seen, (std::vector<Seen>{{6, 40, "BulwShow"}}));
     EXPECT_EQ(ran, (std::vector<std::string>{"20", "40", "60"}));
+}
+
+// A kept handler that disarms its own trap goes on running, and a later owned handler (or none)
+// takes its place for the errors after it.
+TEST_F(TrapTest, AKeptHandlerMayDisarmItsTrapWhileItRuns)
+{
+    TrapRunner trap;
+    int kept = 0;
+    const auto handler = [&] {
+        ++kept;
+        trap.onErrorGoTo0();
+        trap.onErrorGoTo(recordingHandler({Resume::Next}));
+        return Resume::Next;
+    };
+    trap.onErrorGoToKept(handler);
+    trap.run({
+        {10, failing(ran, "10", 53)},
+        {20, failing(ran, "20", 6)},
+        {30, [&] { trap.onErrorGoTo0(); }},
+    });
+    EXPECT_EQ(kept, 1) << "the second error went to the owned handler that replaced the kept one";
+    EXPECT_EQ(seen, (std::vector<Seen>{{6, 20, "BulwShow"}}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"10", "20"}));
+    EXPECT_THROW(trap.run({{40, failing(ran, "40", 91)}}), vb::RuntimeError)
+        << "disarmed, the trap lets an error leave";
 }
 
 // The line an error reports, for bodies with and without line numbers.
