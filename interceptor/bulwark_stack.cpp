@@ -1,7 +1,7 @@
-// The trace stack and the routines an instrumented host calls on every procedure entry and exit,
-// so they are written for speed: with every output off a pair of them hands the level its texts
-// (keeping literals where they are and copying the rest into the level's room), tests a few
-// flags and allocates nothing.
+// The trace stack and the whole way of the routines an instrumented host calls on every procedure
+// entry and exit. Their short way, which nearly every call takes, is written into the host's own
+// code (trace_call.h); what is here runs when a line is written, a dialog is up, the client is
+// to start or a level has no room.
 
 #include "interceptor/bulwark_state.h"
 

@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
-#include <type_traits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "interceptor/trace_entry.h"
@@ -172,8 +172,8 @@ inline ClientState& client()
 void resetClient();
 
 // Whether an entry or exit may take the short way, as nearly every call of a host can: the
-// client at work with nothing to write, no dialog up, no time being measured and no argument
-// text waiting. The flags are tested together, in one test.
+// client at work with nothing to write, no dialog up and no time being measured. The flags are
+// tested together, in one test; quietCall asks besides that no argument text waits.
 [[gnu::always_inline]] inline bool quietFlags(const ClientState& c)
 {
     static_assert(std::is_standard_layout_v<CallSwitches> && std::is_trivially_copyable_v<CallSwitches>);

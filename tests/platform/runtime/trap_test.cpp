@@ -118,21 +118,28 @@ void PrintTo(const DecisionCase& c, std::ostream* out)
     *out << "decision " << static_cast<int>(c.decision);
 }
 
-class TrapDecisionTest : public TrapTest, public ::testing::WithParamInterface<DecisionCase> {};
+class TrapDecisionTest : public TrapTest, public ::testing::WithParamInterface<DecisionCase> {
+protected:
+    // The body with its failure at line 20, run under trap, and where it went on.
+    void expectTheBodyGoesOnAsDecided(TrapRunner& trap)
+    {
+        trap.run({
+            {10, passing(ran, "10")},
+            {20, failing(ran, "20", 53, 1)},
+            {30, passing(ran, "30")},
+        });
+        ran.push_back("exit part");
+        EXPECT_EQ(ran, GetParam().ran);
+        EXPECT_EQ(seen, (std::vector<Seen>{{53, 20, "BulwShow"}}));
+        EXPECT_EQ(Err().Number, 0) << "every way out of the handler clears the error";
+        EXPECT_EQ(Err().Source, "");
+    }
+};
 
 TEST_P(TrapDecisionTest, HandlerDecidesWhereTheBodyGoesOn)
 {
     TrapRunner trap(recordingHandler({GetParam().decision}));
-    trap.run({
-        {10, passing(ran, "10")},
-        {20, failing(ran, "20", 53, 1)},
-        {30, passing(ran, "30")},
-    });
-    ran.push_back("exit part");
-    EXPECT_EQ(ran, GetParam().ran);
-    EXPECT_EQ(seen, (std::vector<Seen>{{53, 20, "BulwShow"}}));
-    EXPECT_EQ(Err().Number, 0) << "every way out of the handler clears the error";
-    EXPECT_EQ(Err().Source, "");
+    expectTheBodyGoesOnAsDecided(trap);
 }
 
 // The same with the handler kept by the procedure itself, as the instrumented-procedure helper
@@ -144,15 +151,7 @@ TEST_P(TrapDecisionTest, AHandlerTheProcedureKeepsDecidesTheSame)
     Err().Number = 5;
     trap.onErrorGoToKept(handler);
     EXPECT_EQ(Err().Number, 0) << "arming the trap clears the error";
-    trap.run({
-        {10, passing(ran, "10")},
-        {20, failing(ran, "20", 53, 1)},
-        {30, passing(ran, "30")},
-    });
-    ran.push_back("exit part");
-    EXPECT_EQ(ran, GetParam().ran);
-    EXPECT_EQ(seen, (std::vector<Seen>{{53, 20, "BulwShow"}}));
-    EXPECT_EQ(Err().Number, 0);
+    expectTheBodyGoesOnAsDecided(trap);
 }
 
 INSTANTIATE_TEST_SUITE_P(
