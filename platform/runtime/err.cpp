@@ -37,7 +37,6 @@ RuntimeError standardError(int32_t number)
     return RuntimeError(number, ErrorText(number), ProjectName(), help.file, help.context);
 }
 
-constinit ErrObject detail::g_err;
 constinit int32_t detail::g_erl = 0;
 
 void ErrObject::clearAll()

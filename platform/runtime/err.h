@@ -91,16 +91,16 @@ private:
 };
 
 namespace detail {
-// The current error and Erl, set up before any code runs (no constructor of their own to wait
-// for) and read where they stand, as every trap does on entry.
-extern ErrObject g_err;
+// Erl, read where it stands, as every trap does on entry.
 extern int32_t g_erl;
 }  // namespace detail
 
-// The current error of the user-interface thread.
+// The current error of the user-interface thread: made on first use, so that code run before
+// main finds it too, and reached without a call, as every trap reaches it on entry.
 inline ErrObject& Err()
 {
-    return detail::g_err;
+    static ErrObject err;
+    return err;
 }
 
 inline bool ErrObject::erlSet()
