@@ -73,8 +73,10 @@ bool isUtf8(std::string_view text)
     return true;
 }
 
-// A text cut from whole to fit the buffer: its start, never ending inside a character, and for
-// well-formed UTF-8 short of the buffer's end by less than one character.
+// A text cut from whole to fit the buffer: its start, short of the buffer's end by less than one
+// character, and ending where a character starts unless the bytes there are no UTF-8 (a longer
+// run of continuation bytes, which is cut where the buffer ends); well-formed UTF-8 is never
+// split.
 void checkCut(std::string_view whole, std::string_view cut)
 {
     require(cut.size() <= kLongestText);
@@ -83,9 +85,9 @@ void checkCut(std::string_view whole, std::string_view cut)
         require(cut == whole);
         return;
     }
-    require(!isContinuation(whole[cut.size()]));
-    if (isUtf8(whole))
-        require(cut.size() + 4 > kLongestText);
+    require(cut.size() + 4 > kLongestText);
+    if (cut.size() < kLongestText || isUtf8(whole))
+        require(!isContinuation(whole[cut.size()]));
 }
 
 // The Latin-1 text the UTF-8 stands for; nullopt when it holds any other character.

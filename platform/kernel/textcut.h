@@ -8,15 +8,21 @@
 
 namespace win {
 
-// text cut to at most maxBytes bytes, backing off to the start of a UTF-8 character.
+// text cut to at most maxBytes bytes, backing off to the start of a UTF-8 character. A character
+// is at most four bytes, so the cut backs off at most three; text that is no UTF-8 there (more
+// continuation bytes in a row) is cut where the buffer ends rather than emptied.
 inline std::string cutUtf8(std::string_view text, std::size_t maxBytes)
 {
     if (text.size() <= maxBytes)
         return std::string{text};
-    std::size_t end = maxBytes;
     // Continuation bytes look like 10xxxxxx; the cut must land before a lead byte.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
+    const auto continues = [&](std::size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    std::size_t back = 0;
+    while (back < 3 && back < maxBytes && continues(maxBytes - back))
+        ++back;
+    const std::size_t end = continues(maxBytes - back) ? maxBytes : maxBytes - back;
     return std::string{text.substr(0, end)};
 }
 

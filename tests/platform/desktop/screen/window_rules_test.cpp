@@ -54,7 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Utf8CutBeforeASplitCharacter", "a" + repeat("é", 200), "", false,
                  "a" + repeat("é", 126)},
         TextCase{"Latin1GrowsThenIsCut", std::nullopt, repeat("\xE9", 200), false,
-                 repeat("é", 127)}),
+                 repeat("é", 127)},
+        // No UTF-8 at the cut: the title is cut where the buffer ends, not emptied.
+        TextCase{"ContinuationBytesOnlyAreCutAtTheBuffer", repeat("\x96", 300), "", false,
+                 repeat("\x96", 254)},
+        TextCase{"LongRunAfterALeadIsCutAtTheBuffer", "a\xF0" + repeat("\x96", 300), "", false,
+                 "a\xF0" + repeat("\x96", 252)},
+        // A four-byte character straddling the end: the cut backs off three bytes to its start.
+        TextCase{"FourByteCharacterAtTheEnd", repeat("a", 252) + "\xF0\x9F\x98\x80", "", false,
+                 repeat("a", 252)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ClassCase {
