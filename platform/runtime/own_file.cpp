@@ -71,6 +71,18 @@ HeldFolder holdFolder(const std::string& folder)
     return held;
 }
 
+// The held folder of path's last name; a name that stands for a folder (none, "." or "..") is
+// refused as a folder that cannot be held is.
+HeldFolder holdFolderOfName(const PathParts& parts, const std::string& path)
+{
+    if (parts.name.empty() || parts.name == "." || parts.name == "..") {
+        HeldFolder refused;
+        refused.failure = refusedAs(OwnFileRefusal::NotAFile, path, "a folder");
+        return refused;
+    }
+    return holdFolder(parts.folder);
+}
+
 // What a link at name leads to, as a path of its own (a relative target counts from the folder).
 bool linkTarget(int folder, const std::string& folderPath, const std::string& name,
                 std::string& target)
@@ -167,11 +179,7 @@ OwnFileResult openOwnFile(const std::string& path, int flags, mode_t mode)
     int linksFollowed = 0;
     for (int race = 0; race < kMostRaces; ++race) {
         const PathParts parts = splitOwnPath(current);
-        if (parts.name.empty() || parts.name == "." || parts.name == "..") {
-            result.failure = refusedAs(OwnFileRefusal::NotAFile, current, "a folder");
-            return result;
-        }
-        HeldFolder folder = holdFolder(parts.folder);
+        HeldFolder folder = holdFolderOfName(parts, current);
         if (!folder.fd.valid()) {
             result.failure = folder.failure;
             return result;
@@ -258,11 +266,7 @@ OwnName resolveOwnName(const std::string& path)
     std::string current = path;
     for (int linksFollowed = 0; linksFollowed <= kMostLinksFollowed; ++linksFollowed) {
         const PathParts parts = splitOwnPath(current);
-        if (parts.name.empty() || parts.name == "." || parts.name == "..") {
-            result.failure = refusedAs(OwnFileRefusal::NotAFile, current, "a folder");
-            return result;
-        }
-        HeldFolder folder = holdFolder(parts.folder);
+        HeldFolder folder = holdFolderOfName(parts, current);
         if (!folder.fd.valid()) {
             result.failure = folder.failure;
             return result;
